@@ -18,7 +18,14 @@ CZkErrorCounter::~CZkErrorCounter() {
     Close();
 }
 
-bool CZkErrorCounter::Open(const std::string& path) {
+bool CZkErrorCounter::Open(const std::string& path) { return OpenFile(nullptr, path, path); }
+
+bool CZkErrorCounter::OpenIn(const platform::HeldFolder& folder, const std::string& name) {
+    return OpenFile(folder.Descriptor(), name, folder.PathOf(name));
+}
+
+bool CZkErrorCounter::OpenFile(const std::shared_ptr<const platform::UniqueFd>& folder, const std::string& name,
+                               const std::string& path) {
     Close();
     m_path = path;
     m_count = 0;
@@ -26,8 +33,12 @@ bool CZkErrorCounter::Open(const std::string& path) {
     m_lock = std::make_unique<SharedFileLock>(path);
     // A busy lock does not stop the start-up: the file is then read as it stands.
     const bool locked = m_lock->Lock(kLockTimeoutMs) == platform::WaitResult::Signalled;
-    m_open = m_file.Open(path, platform::File::Access::ReadWrite, platform::File::Create::IfMissing,
-                         platform::AtomicFile::kNewFileMode);
+    // In a folder held from the start, only a file of the program's own at the name.
+    m_open = folder ? m_file.OpenIn(folder, name, path, platform::File::Access::ReadWrite,
+                                    platform::File::Create::IfMissing, platform::AtomicFile::kNewFileMode,
+                                    platform::File::Target::OwnRegularFile)
+                    : m_file.Open(path, platform::File::Access::ReadWrite, platform::File::Create::IfMissing,
+                                  platform::AtomicFile::kNewFileMode);
     Read();
     if (locked)
         m_lock->Unlock();

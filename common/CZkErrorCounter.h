@@ -15,6 +15,8 @@
 
 #include "common/SharedFile.h"
 #include "platform/core/File.h"
+#include "platform/core/HeldFolder.h"
+#include "platform/core/UniqueFd.h"
 #include "platform/core/Time.h"
 
 class CZkErrorCounter {
@@ -29,6 +31,9 @@ public:
 
     // Opens or creates the file (never truncating it) and reads the count.
     bool Open(const std::string& path);
+    // The same for the file `name` in a folder held from the start (the program home), opened
+    // through the folder's descriptor.
+    bool OpenIn(const platform::HeldFolder& folder, const std::string& name);
     void Close();
     void Add(int n);
     // The count, and when asked the time it counts from; -1 when closed or the lock is busy.
@@ -37,6 +42,8 @@ public:
     void Reset();
 
 private:
+    bool OpenFile(const std::shared_ptr<const platform::UniqueFd>& folder, const std::string& name,
+                  const std::string& path);
     void Read();
     bool Write();
 

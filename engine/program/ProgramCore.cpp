@@ -58,7 +58,7 @@ platform::Status ProgramCore::OpenHome(const std::string& home) {
 }
 
 void ProgramCore::OpenLogs(const std::string& programPath, const std::string& osVersion) {
-    m_errorCounter.Open(ProgramPath("error.log"));
+    m_errorCounter.OpenIn(m_homeFolder, "error.log");
     m_logBackup.OpenIn(m_homeFolder, "backup.log");
     m_logConfig.OpenIn(m_homeFolder, "config.log");
     m_logsOpen = true;

@@ -1,5 +1,6 @@
 #include "platform/core/HeldFolder.h"
 
+#include <cerrno>
 #include <fcntl.h>
 
 #include "platform/core/ErrorReasons.h"
@@ -28,20 +29,20 @@ Result<HeldFolder> HeldFolder::OpenPrivate(const std::string& path) {
     return HeldFolder(std::move(*folder), path);
 }
 
-Result<HeldFolder> HeldFolder::OpenPrivateIn(const std::string& name) const {
-    const std::string path = PathOf(name);
-    if (!IsOpen())
-        return Error("opening", path, EBADF);
-    Result<UniqueFd> folder = OpenPrivateFolderIn(*m_fd, name, path);
-    if (!folder)
-        return folder.GetError();
-    return HeldFolder(std::move(*folder), path);
-}
+Result<HeldFolder> HeldFolder::OpenPrivateIn(const std::string& name) const { return OpenBelow(name, true); }
 
-Result<HeldFolder> HeldFolder::OpenIn(const std::string& name) const {
+Result<HeldFolder> HeldFolder::OpenIn(const std::string& name) const { return OpenBelow(name, false); }
+
+Result<HeldFolder> HeldFolder::OpenBelow(const std::string& name, bool privateFolder) const {
     const std::string path = PathOf(name);
     if (!IsOpen())
         return Error("opening", path, EBADF);
+    if (privateFolder) {
+        Result<UniqueFd> folder = OpenPrivateFolderIn(*m_fd, name, path);
+        if (!folder)
+            return folder.GetError();
+        return HeldFolder(std::move(*folder), path);
+    }
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
         return Error("opening", path, EINVAL, kNotPlainName);
     UniqueFd folder(::openat(m_fd->Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));

@@ -49,6 +49,8 @@ public:
     Status CheckStandsAtPath() const;
 
 private:
+    Result<HeldFolder> OpenBelow(const std::string& name, bool privateFolder) const;
+
     std::shared_ptr<const UniqueFd> m_fd;
     std::string m_path;
 };

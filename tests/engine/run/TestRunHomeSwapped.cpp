@@ -171,10 +171,11 @@ TEST_P(RunHomeSwapped, TheRunFailsSayingSoAndNothingIsWrittenThroughItsPath) {
     EXPECT_EQ(end->result, CZkBackupThread::kResultFailed);
     EXPECT_EQ(end->worstMessage.rfind(reason, 0), 0u) << end->worstMessage;
     // nothing in her folder, nor in root's folder her link leads to
-    if (fs::is_symlink(home))
+    if (fs::is_symlink(home)) {
         EXPECT_TRUE(fs::is_empty(rootsOnly));
-    else
+    } else {
         EXPECT_TRUE(testsupport::LeftAsShePutIt(home));
+    }
     // the run's end where the home went: failed, no longer running, and why in its log
     const std::string state = testsupport::ReadWholeFile(moved + "/Projects/Docs/PrjErrState.dat");
     EXPECT_TRUE(state.ends_with(";1;0")) << state;
