@@ -22,8 +22,12 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQB_SAN
     -DQB_UNITY_BUILD=ON -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_EXPORT_COMPILE_COMMANDS=ON "${qb_launcher[@]}"
 cmake --build "$build" -j "$qb_jobs"
 status=0
-# The batches above hide a missing include: every file of them is parsed again on its own.
-"$root/scripts/check-plain.py" "$build" --jobs "$qb_jobs" || status=$?
+# The batches above hide a missing include: every file of them is parsed again on its own
+# (scripts/check-plain.py), beside the tests and below them in priority, in the time the tests
+# spend waiting (for dpkg, a desktop, a child program).
+plain_log="$build/check-plain.log"
+nice -n 19 "$root/scripts/check-plain.py" "$build" --jobs "$qb_jobs" >"$plain_log" 2>&1 &
+plain_check=$!
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
@@ -32,6 +36,8 @@ export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp:print_su
 # One test slot more than the jobs: the package tests take turns in one slot for minutes, most of
 # them waiting (for dpkg, a user's desktop, a schedule's minute), and the other slots keep the cores busy.
 (cd "$build" && ctest --output-on-failure --no-tests=error -j "$((qb_jobs + 1))" "$@") || status=$?
+wait "$plain_check" || status=$?
+cat "$plain_log"
 
 if [ "${QB_TSAN:-1}" != 0 ]; then
     "$root/scripts/test-threads.sh" -- "$@" || status=$?
