@@ -26,10 +26,10 @@
 
 namespace {
 
-constexpr int kFolders = 20;
-constexpr int kFilesPerFolder = 100;
+constexpr int kSessionFolders = 20;
+constexpr int kSessionFilesPerFolder = 100;
 // Long enough that a lost end (a program that runs on) is told apart from a slow machine.
-constexpr int kEndWaitMs = 120000;
+constexpr int kSessionEndWaitMs = 120000;
 
 QString g_skipReason;
 QProcess* g_manager = nullptr;
@@ -61,7 +61,7 @@ private slots:
         QCOMPARE(ManagerLine(), QStringLiteral("registered"));
         testsupport::TempDir dir;
         testsupport::EnvGuard env;
-        quittest::RestoreUnderWay restore(dir.Path(), env, kFolders, kFilesPerFolder);
+        quittest::RestoreUnderWay restore(dir.Path(), env, kSessionFolders, kSessionFilesPerFolder);
 
         // The running instance, as the program's start makes it, with its routes to the quit.
         CQuentoMainDlg* window = nullptr;
@@ -83,7 +83,7 @@ private slots:
             g_manager->waitForBytesWritten(5000);
         });
         bool lost = false;
-        QTimer::singleShot(kEndWaitMs, [&lost] {
+        QTimer::singleShot(kSessionEndWaitMs, [&lost] {
             lost = true;
             QCoreApplication::exit(1);
         });
