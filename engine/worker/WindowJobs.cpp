@@ -11,7 +11,8 @@ namespace {
 
 struct Listed {
     uint64_t id;
-    platform::ThreadHandle thread;
+    // Weak: a list that outlives every job must not keep an ended thread from being joined.
+    platform::WeakThreadHandle thread;
     std::function<void()> askStop;  // empty once its window is done with the job
 };
 
@@ -25,6 +26,11 @@ JobList& Jobs() {
     // Never destroyed: a job left to end on its own may still be listed when the process ends.
     static auto* list = new JobList;
     return *list;
+}
+
+bool Ended(const Listed& job) {
+    const platform::ThreadHandle thread = job.thread.Lock();
+    return !thread.IsValid() || thread.IsFinished();
 }
 
 }  // namespace
@@ -41,9 +47,9 @@ WindowJob::~WindowJob() {
 std::unique_ptr<WindowJob> TrackWindowJob(const platform::ThreadHandle& thread, std::function<void()> askStop) {
     JobList& list = Jobs();
     std::lock_guard hold(list.lock);
-    std::erase_if(list.jobs, [](const Listed& job) { return job.thread.IsFinished(); });
+    std::erase_if(list.jobs, [](const Listed& job) { return Ended(job); });
     const uint64_t id = ++list.lastId;
-    list.jobs.push_back({id, thread, std::move(askStop)});
+    list.jobs.push_back({id, platform::WeakThreadHandle(thread), std::move(askStop)});
     return std::make_unique<WindowJob>(id);
 }
 
@@ -52,12 +58,15 @@ bool StopWindowJobs(std::chrono::steady_clock::time_point deadline) {
     std::vector<platform::ThreadHandle> working;
     {
         std::lock_guard hold(list.lock);
-        std::erase_if(list.jobs, [](const Listed& job) { return job.thread.IsFinished(); });
+        std::erase_if(list.jobs, [](const Listed& job) { return Ended(job); });
         for (Listed& job : list.jobs) {
+            platform::ThreadHandle thread = job.thread.Lock();
+            if (!thread.IsValid())
+                continue;
             if (job.askStop)
                 job.askStop();
-            job.thread.RequestCancel();
-            working.push_back(job.thread);
+            thread.RequestCancel();
+            working.push_back(std::move(thread));
         }
     }
     return WaitForThreads(std::move(working), deadline);

@@ -55,7 +55,20 @@ public:
     std::string FailureText() const;
 
 private:
+    friend class WeakThreadHandle;
     std::shared_ptr<ThreadState> m_state;
+};
+
+// A view of a thread that does not keep it: once the thread has ended and every ThreadHandle of it
+// is gone, its system thread is joined (or detached on itself) as usual, and Lock() gives nothing.
+class WeakThreadHandle {
+public:
+    explicit WeakThreadHandle(const ThreadHandle& thread) : m_state(thread.m_state) {}
+    // The thread while some owner (its own object, as it runs) still holds it; invalid otherwise.
+    ThreadHandle Lock() const { return ThreadHandle(m_state.lock()); }
+
+private:
+    std::weak_ptr<ThreadState> m_state;
 };
 
 template <class Work>
