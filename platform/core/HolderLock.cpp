@@ -43,6 +43,17 @@ LockHolder ReadHolder(const UniqueFd& fd) {
     return holder;
 }
 
+// Only a plain file of this user holds the lock: another user's file (or a hard link to one) would
+// take this user's line, and she could hold the lock herself.
+Status PlainFileOfThisUser(const UniqueFd& fd, const std::string& path) {
+    struct stat st {};
+    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return Error("opening the lock file", path, kNotPlainFile);
+    if (st.st_uid != ::geteuid())
+        return Error("opening the lock file", path, EPERM, kLockFileOfOtherUser);
+    return {};
+}
+
 }  // namespace
 
 HolderLock::HolderLock(std::string path) : m_path(std::move(path)) {}
@@ -69,16 +80,8 @@ HolderLock::Outcome HolderLock::Take() {
             m_error = Error::FromErrno("opening the lock file", m_path);
             return Outcome::Failed;
         }
-        struct stat st {};
-        if (::fstat(m_fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-            m_error = Error("opening the lock file", m_path, kNotPlainFile);
-            m_fd.Reset();
-            return Outcome::Failed;
-        }
-        // Another user's file (or a hard link to one) would take this user's line, and she could
-        // hold the lock herself.
-        if (st.st_uid != ::geteuid()) {
-            m_error = Error("opening the lock file", m_path, EPERM, kLockFileOfOtherUser);
+        if (const Status own = PlainFileOfThisUser(m_fd, m_path); !own) {
+            m_error = own.GetError();
             m_fd.Reset();
             return Outcome::Failed;
         }
@@ -117,12 +120,8 @@ Result<std::optional<LockHolder>> HolderLock::HolderOf(const std::string& path) 
             return std::optional<LockHolder>();
         return Error::FromErrno("opening the lock file", path);
     }
-    struct stat st {};
-    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
-        return Error("opening the lock file", path, kNotPlainFile);
-    // Another user's file holds no lock of this user's program: Take refuses it the same way.
-    if (st.st_uid != ::geteuid())
-        return Error("opening the lock file", path, EPERM, kLockFileOfOtherUser);
+    if (const Status own = PlainFileOfThisUser(fd, path); !own)
+        return own.GetError();
     struct flock lock = WholeFileLock(F_WRLCK);
     if (fcntl(fd.Get(), F_OFD_GETLK, &lock) != 0)
         return Error::FromErrno("testing the lock of", path);
