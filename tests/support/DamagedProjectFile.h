@@ -150,7 +150,8 @@ inline std::vector<DamagedProjectCase> DamagedProjectFiles() {
          "no se puede leer: tiene 2 campos y deben ser 4"},
         // A name the program reads written another way: in other capitals (an optional key, a
         // required one, a section), with blanks (as other programs save "key = value"), a section
-        // line with a blank after its "]", a section whose name is not ASCII where one is missing.
+        // line with more than blanks or a comment after its "]", a section whose name is not ASCII
+        // where one is missing.
         // Each would be read as absent, its default taken in silence.
         {"OptionalKeyInOtherCase", Renamed(sound, "\r\nbScheduleEnable=", "\r\nbscheduleenable="), "Main",
          "bScheduleEnable", "falta: está escrita \"bscheduleenable\""},
@@ -164,7 +165,7 @@ inline std::vector<DamagedProjectCase> DamagedProjectFiles() {
          "la sección [Schedule] falta: el archivo tiene en su lugar la sección [Sch\uFFFDdule], cuyo nombre no es ASCII"},
         {"KeySavedByAnotherProgram", Renamed(sound, "\r\nFoldersCount=2", "\r\nfolderscount = 2"), "Main",
          "FoldersCount", "falta: tiene blancos alrededor del nombre, está escrita \"folderscount \""},
-        {"BlankAfterSectionName", Renamed(sound, "[Drive]\r\n", "[Drive] \r\n"), "Drive", "", "",
+        {"TextAfterSectionName", Renamed(sound, "[Drive]\r\n", "[Drive] x\r\n"), "Drive", "", "",
          "la sección [Drive] no se lee: su línea tiene más caracteres después de \"]\""},
         {"CountWithABlank", WithValue(sound, "Main", "FoldersCount", "2 "), "Main", "FoldersCount",
          "tiene blancos alrededor de su valor"},

@@ -902,6 +902,62 @@ TEST_F(CBkProjectTest, EveryDamagedFileIsToldNamingItsKey) {
     }
 }
 
+// A name the project reads is read in its one spelling: the file holding it, or the section holding
+// its key, written another way too (in other capitals, in letters outside ASCII that fold to its
+// letters, in either order) is damage naming both spellings, as it would be were the name missing:
+// which of the two the person meant cannot be told. A section line with blanks or a comment after
+// its "]" reads as that section, as other INI readers read it.
+TEST_F(CBkProjectTest, ANameWrittenAnotherWayBesideTheReadOneIsDamage) {
+    using testsupport::Renamed;
+    const std::string sound = testsupport::GoldenProjectFile("Main", "PwdKeyCheck");
+    const std::string withKeyCheck = testsupport::GoldenProjectFile();
+    const std::string keyCheckTwice = "la clave PwdKeyCheck de la sección [Main] está repetida: también está escrita ";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string told;  // empty: it reads as the golden file
+    } cases[] = {
+        {"KeyThenItInOtherCapitals",
+         Renamed(withKeyCheck, "\r\nPwdKeyCheck=63D00B98", "\r\nPwdKeyCheck=63D00B98\r\npwdkeycheck=00000000"),
+         keyCheckTwice + "\"pwdkeycheck\""},
+        {"KeyInOtherCapitalsThenIt", Renamed(withKeyCheck, "\r\nPwdKeyCheck=", "\r\npwdkeycheck=00000000\r\nPwdKeyCheck="),
+         keyCheckTwice + "\"pwdkeycheck\""},
+        {"KeyBesideItInAKelvinSign",
+         Renamed(withKeyCheck, "\r\nPwdKeyCheck=63D00B98", "\r\nPwdKeyCheck=63D00B98\r\nPwdKeyChec\u212A=00000000"),
+         keyCheckTwice + "\"PwdKeyChec\u212A\""},
+        {"KeyInALongS", Renamed(sound, "\r\nbScheduleEnable=", "\r\nb\u017FcheduleEnable="),
+         "la clave bScheduleEnable de la sección [Main] falta: está escrita \"b\u017FcheduleEnable\""},
+        {"SectionBesideItInSmallLetters", sound + "[main]\r\nbScheduleEnable=1\r\n\r\n",
+         "la sección [Main] está repetida: también está escrita [main]"},
+        {"KeyOnlyInTheSectionInCapitals",
+         testsupport::WithoutKey(sound, "Main", "bScheduleEnable") + "[MAIN]\r\nbScheduleEnable=0\r\n\r\n",
+         "la sección [Main] está repetida: también está escrita [MAIN]"},
+        {"CommentAfterASection", Renamed(sound, "[Schedule]\r\n", "[Schedule] ; las dos copias de Ana\r\n"), ""},
+        {"BlanksAfterASection", Renamed(sound, "[Drive]\r\n", "[Drive] \t\r\n"), ""},
+    };
+    CBkProject golden(m_dir / "Golden");
+    m_dir.WriteFile("Golden/project.cfg", sound);
+    ASSERT_TRUE(golden.Load()) << golden.GetError().Text();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = m_dir.WriteFile(std::string(c.name) + "/project.cfg", c.text);
+        CBkProject project(m_dir / c.name);
+        const bool loaded = project.Load();
+        EXPECT_EQ(m_dir.ReadFile(std::string(c.name) + "/project.cfg"), c.text);
+        if (c.told.empty()) {
+            EXPECT_TRUE(loaded) << project.GetError().Text();
+            EXPECT_TRUE(static_cast<const CBkProjectSettings&>(project) == golden);
+            EXPECT_EQ(project.GetSchedule().size(), golden.GetSchedule().size());
+            EXPECT_EQ(project.GetRootCount(), golden.GetRootCount());
+            continue;
+        }
+        EXPECT_FALSE(loaded);
+        const platform::Status read = project.SettingsRead();
+        EXPECT_EQ(read ? std::string("(read as sound)") : read.GetError().Text(), file + ": " + c.told);
+        EXPECT_FALSE(project.SettingsFileUnread()) << "a name to mend, not a file to put back";
+    }
+}
+
 // A folder entry's Level is the depth of its path, which the reader works out exactly: one missing
 // or empty is no damage, and the entry reads with its depth, as it was stored.
 TEST_F(CBkProjectTest, AMissingLevelTakesTheDepthOfItsPath) {

@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
 
+#include "platform/core/SystemTree.h"
 #include "projects/project/CBkRootItem.h"
 #include "projects/stored/TypedValues.h"
 #include "tests/support/BindMount.h"
@@ -219,6 +221,72 @@ TEST(TypedValuesTest, RootsNestThroughOverlayMounts) {
         const testsupport::OverlayMount overlay(dir / c.from, dir / c.at, dir / "work", dir / "merged");
         if (!overlay.Skip().empty())
             GTEST_SKIP() << overlay.Skip();
+        ExpectNesting(dir.Path(), c.checked, c.other, c.said);
+    }
+}
+
+// The text as the kernel writes a path in the mount table: blanks, line breaks, "\" and "," as octal
+// escapes.
+std::string EscapedForTable(const std::string& path) {
+    std::string escaped;
+    for (const char c : path) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\\' || c == ',') {
+            char octal[5];
+            std::snprintf(octal, sizeof octal, "\\%03o", static_cast<unsigned>(static_cast<unsigned char>(c)));
+            escaped += octal;
+        } else {
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+// A folder shown through an overlay nests as its layers however the mount table names them (the
+// table's text as the kernel writes it, for folders that are not mounted): a lower folder whose name
+// holds a comma (mounted as "a\,b", written "\134\054"), one that is itself an overlay, one named
+// through a link, and one named by a relative path, which shows a folder that cannot be known: that
+// root is refused beside any other. The relative layers of an overlay at "/" (a container's root
+// file system, named where it was mounted) refuse nothing.
+TEST(TypedValuesTest, RootsNestThroughOverlaysTheTableSpellsHard) {
+    namespace fs = std::filesystem;
+    // "@" stands for the test's folder; the lines follow "/" (ext4).
+    const std::string inner = "40 28 0:40 / @/inner rw - overlay overlay rw,lowerdir=@/data/docs,upperdir=@/up,workdir=@/work\n";
+    const auto merged = [](const std::string& lower) {
+        return "41 28 0:41 / @/merged rw - overlay overlay rw,lowerdir=" + lower + ",upperdir=@/up2,workdir=@/work2\n";
+    };
+    const std::string relative = merged("data/docs");
+    const char* unknown = "ruta relativa";
+    struct Case {
+        const char* name;
+        std::string table;
+        projects::RootFolder checked;
+        projects::RootFolder other;
+        const char* said;
+    } cases[] = {
+        {"a comma in the lower folder's name", merged("@/a\\134\\054b/docs"), {"merged"}, {"a,b"}, "está dentro de"},
+        {"a lower folder that is an overlay", inner + merged("@/inner"), {"merged"}, {"data"}, "está dentro de"},
+        {"the root holding an overlay's overlay", inner + merged("@/other:@/inner"), {"data"}, {"merged"}, "contiene"},
+        {"an overlay of an overlay apart", inner + merged("@/other"), {"merged"}, {"data"}, ""},
+        {"a lower folder named through a link", merged("@/link"), {"merged"}, {"data"}, "está dentro de"},
+        {"the root a link names as a lower folder", merged("@/link"), {"data/docs"}, {"merged"}, "es también"},
+        {"a relative lower folder", relative, {"merged"}, {"other"}, unknown},
+        {"beside a relative lower folder", relative, {"other"}, {"merged/deep"}, unknown},
+        {"the root file system's relative layers",
+         "30 1 0:30 / / rw - overlay overlay rw,lowerdir=l/A:l/B,upperdir=/var/d/diff,workdir=/var/d/work\n",
+         {"data/docs"}, {"other"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        for (const char* folder : {"data/docs/deep", "a,b/docs", "other", "up", "up2", "work", "work2", "inner",
+                                   "merged/deep"})
+            fs::create_directories(dir / folder);
+        fs::create_directory_symlink(dir / "data/docs", dir / "link");
+        std::string table = "28 1 8:2 / / rw - ext4 /dev/sda2 rw\n" + c.table;
+        for (size_t at = table.find('@'); at != std::string::npos; at = table.find('@', at))
+            table.replace(at, 1, EscapedForTable(dir.Path()));
+        dir.WriteFile("tree/proc/self/mountinfo", table);
+        const platform::ScopedSystemTree tree(platform::SystemTree(dir / "tree"));
         ExpectNesting(dir.Path(), c.checked, c.other, c.said);
     }
 }

@@ -11,6 +11,7 @@
 #include "common/CZkErrorCounter.h"
 #include "projects/config/CZkBkConfig.h"
 #include "projects/project/CBkProject.h"
+#include "projects/project/ProjectNames.h"
 #include "projects/tasks/CBkProjectManager.h"
 #include "tests/projects/tasks/StandInRuns.h"
 #include "tests/support/LocaleAndZone.h"
@@ -148,6 +149,55 @@ TEST_F(ProjectManagerTest, LoadsOneProjectPerFolderInNameOrder) {
     fs::remove_all(m_projects);
     EXPECT_FALSE(Manager().LoadAllProjects());
     EXPECT_TRUE(Manager().GetProjectNames().empty());
+}
+
+// A link where a project's folder was (to a folder holding a sound project, or to nothing) is a
+// project that cannot be read, as one that lost its file is: listed as damaged with its reason,
+// named in the backup log, its name taken, nothing read or written through it; a delete takes the
+// link alone.
+TEST_F(ProjectManagerTest, AProjectFolderALinkTookThePlaceOfIsListedAsDamaged) {
+    SaveProject("Docs");
+    const std::string elsewhere = m_dir / "Elsewhere";
+    fs::create_directories(elsewhere);
+    fs::copy_file(m_projects + "/Docs/project.cfg", elsewhere + "/project.cfg");
+    fs::create_directory_symlink(elsewhere, m_projects + "/Linked");
+    fs::create_directory_symlink(m_dir / "Gone", m_projects + "/Dangling");
+
+    ASSERT_TRUE(Manager().LoadAllProjects());
+    EXPECT_EQ(Manager().GetProjectNames(), (std::vector<std::string>{"Dangling", "Docs", "Linked"}));
+    const std::string log = Read(m_backupLog, "backup.log");
+    for (const std::string name : {"Dangling", "Linked"}) {
+        SCOPED_TRACE(name);
+        const std::string told =
+            m_projects + "/" + name +
+            ": es un enlace, y QuentoBackup no lee ni escribe sus propios archivos a través de un enlace";
+        const std::shared_ptr<CBkRunControl> listed = Manager().FindByName(name);
+        ASSERT_TRUE(listed);
+        const platform::Status read = listed->GetProject()->SettingsRead();
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.GetError().Text(), told);
+        EXPECT_TRUE(listed->GetProject()->SettingsFileUnread());
+        EXPECT_NE(log.find("Proyecto dañado: " + name + " - " + told), std::string::npos) << log;
+        EXPECT_EQ(projects::CheckProjectNameFree(m_projects, name, projects::NameTexts::Spanish).GetError().Text(),
+                  "El nombre ingresado ya existe");
+        CBkProject copy(*listed->GetProject());
+        EXPECT_FALSE(copy.Save());
+        EXPECT_EQ(copy.GetError().Text(), told);
+    }
+    std::vector<std::string> ledTo;
+    for (const fs::directory_entry& entry : fs::directory_iterator(elsewhere))
+        ledTo.push_back(entry.path().filename().string());
+    EXPECT_EQ(ledTo, std::vector<std::string>{"project.cfg"}) << "nothing made through the link";
+    EXPECT_FALSE(fs::exists(m_dir / "Gone"));
+
+    for (const char* name : {"Dangling", "Linked"})
+        EXPECT_TRUE(Manager().DeleteProject(Manager().FindByName(name)->GetProject())) << Manager().GetError().Text();
+    EXPECT_EQ(Manager().GetProjectNames(), std::vector<std::string>{"Docs"});
+    std::vector<std::string> left;
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_projects))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"Docs"}) << "the links went, and nothing was left aside";
+    EXPECT_EQ(m_dir.ReadFile("Elsewhere/project.cfg"), m_dir.ReadFile("Projects/Docs/project.cfg"));
 }
 
 TEST_F(ProjectManagerTest, StartUpPassAndTickPlanStartAndReportTheProjects) {
