@@ -1,6 +1,5 @@
 #include "common/CIniFile.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -24,6 +23,24 @@ std::string_view OneLine(std::string_view text, std::string& storage) {
     return storage;
 }
 
+// The name of a section's line "[name]". The last character closes the name whatever it is:
+// stored files rely on nothing better (a catalogue's folder names may hold "]" and ";"). A line
+// that does not end in "]" but holds one followed by blanks alone or by a comment (";") is read as
+// other INI readers read it, as the name before that "]" (the last such one).
+std::string_view SectionNameOf(std::string_view line) {
+    if (line.size() < 2)
+        return {};
+    if (line.back() != ']') {
+        for (size_t close = line.rfind(']'); close != std::string_view::npos && close > 0;
+             close = line.rfind(']', close - 1)) {
+            const std::string_view after = platform::TrimSpace(line.substr(close + 1));
+            if (after.empty() || after.front() == ';')
+                return line.substr(1, close - 1);
+        }
+    }
+    return line.substr(1, line.size() - 2);
+}
+
 // The writer gathers lines into blocks of this size, so that a large file costs neither one system
 // call per line nor a second copy of the whole file in memory.
 constexpr size_t kWriterBlockSize = 64 * 1024;
@@ -38,7 +55,8 @@ CIniFile::CIniFile(std::string path, bool load) : m_path(std::move(path)) {
 bool CIniFile::Load() {
     const platform::Result<std::string> content = platform::ReadWholeFile(m_path, m_sizeLimit);
     Clear();
-    m_missed.clear();
+    m_lookedUp.clear();
+    m_lookedUpKeys.clear();
     m_badFormatLine = 0;
     m_error = content.GetError();
     if (!content) {
@@ -87,9 +105,7 @@ void CIniFile::Parse(std::string_view content) {
         if (line.empty() || line.front() == ';')
             continue;
         if (line.front() == '[') {
-            // The last character closes the name whatever it is; stored files rely on nothing better.
-            const std::string_view name = line.size() < 2 ? std::string_view() : line.substr(1, line.size() - 2);
-            current = AddSection(std::string(name));
+            current = AddSection(std::string(SectionNameOf(line)));
         } else if (current) {
             // The item's integer keeps the line number for GetSourceLine.
             current->AddItem(std::string(line), static_cast<intptr_t>(lineNumber));
@@ -197,9 +213,11 @@ CZkStringList* CIniFile::Lookup(std::string_view name) const {
     std::string storage;
     name = OneLine(name, storage);
     const auto found = m_sectionIndex.find(name);
-    if (found != m_sectionIndex.end())
+    if (found != m_sectionIndex.end()) {
+        NoteLookup(name, {}, true);
         return found->second;
-    NoteMiss(name, {});
+    }
+    NoteLookup(name, {}, false);
     return nullptr;
 }
 
@@ -207,19 +225,18 @@ int CIniFile::FindKeyIn(const CZkStringList& lines, std::string_view section, st
     std::string storage;
     key = OneLine(key, storage);
     const int index = lines.FindKey(key);
-    if (index < 0)
-        NoteMiss(section, key);
+    NoteLookup(section, key, index >= 0);
     return index;
 }
 
-void CIniFile::NoteMiss(std::string_view section, std::string_view key) const {
-    if (!m_noteMisses)
+void CIniFile::NoteLookup(std::string_view section, std::string_view key, bool found) const {
+    if (!m_noteLookups)
         return;
-    const bool noted = std::any_of(m_missed.begin(), m_missed.end(), [&](const MissedName& missed) {
-        return missed.section == section && missed.key == key;
-    });
-    if (!noted)
-        m_missed.push_back({std::string(section), std::string(key)});
+    std::string both(section);
+    both += '\n';
+    both += key;
+    if (m_lookedUpKeys.insert(std::move(both)).second)
+        m_lookedUp.push_back({std::string(section), std::string(key), found});
 }
 
 CZkStringList* CIniFile::AddSection(std::string name) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "common/CZkStringList.h"
@@ -120,17 +121,18 @@ public:
     // True when the key is present, even with an empty value.
     bool KeyExists(std::string_view section, std::string_view key) const;
 
-    // A name a read looked for and did not find: a section (key empty), or a key of a section that
-    // is there. Noted only while NoteMissedNames is on, so that a reader that must tell a name
-    // written in another way from one that is absent (a project file's) can look at the file's
-    // names afterwards; lookups stay exact. Each name once, in the order first missed; a Load
-    // forgets them.
-    struct MissedName {
+    // A name a read looked for: a section (key empty), or a key of a section that is there, and
+    // whether it was found. Noted only while NoteLookedUpNames is on, so that a reader that must
+    // tell a name written in another way from one that is absent, or find it written another way
+    // beside itself (a project file's), can look at the file's names afterwards; lookups stay exact.
+    // Each name once, in the order first looked for; a Load forgets them.
+    struct LookedUpName {
         std::string section;
         std::string key;
+        bool found = false;
     };
-    void NoteMissedNames(bool on) { m_noteMisses = on; }
-    const std::vector<MissedName>& GetMissedNames() const { return m_missed; }
+    void NoteLookedUpNames(bool on) { m_noteLookups = on; }
+    const std::vector<LookedUpName>& GetLookedUpNames() const { return m_lookedUp; }
 
     // A value that is missing or empty gives the default. Numbers are read as C atoi reads them.
     int GetInt(std::string_view section, std::string_view key, int defaultValue) const;
@@ -152,9 +154,9 @@ private:
 
     void Parse(std::string_view content);
     CZkStringList* Lookup(std::string_view name) const;
-    // The section's line of the key; -1 (noted when misses are noted) when it has none.
+    // The section's line of the key; -1 when it has none. Noted when lookups are noted.
     int FindKeyIn(const CZkStringList& lines, std::string_view section, std::string_view key) const;
-    void NoteMiss(std::string_view section, std::string_view key) const;
+    void NoteLookup(std::string_view section, std::string_view key, bool found) const;
     CZkStringList* AddSection(std::string name);
     bool WriteAll();
 
@@ -169,8 +171,10 @@ private:
     // The section found last. A cache only: readers that are const fill it too.
     mutable std::string m_cachedName;
     mutable CZkStringList* m_cachedLines = nullptr;
-    mutable std::vector<MissedName> m_missed;
-    bool m_noteMisses = false;
+    mutable std::vector<LookedUpName> m_lookedUp;
+    // "section\nkey" of each name in m_lookedUp (no name holds a line break), to note each once.
+    mutable std::unordered_set<std::string> m_lookedUpKeys;
+    bool m_noteLookups = false;
     LoadStatus m_loadStatus = LoadStatus::NotLoaded;
     int64_t m_badFormatLine = 0;
     platform::Error m_error;

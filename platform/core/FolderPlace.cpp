@@ -1,6 +1,7 @@
 #include "platform/core/FolderPlace.h"
 
 #include <algorithm>
+#include <utility>
 #include <sys/stat.h>
 
 #include "platform/core/FileSystem.h"
@@ -74,8 +75,11 @@ FolderPlace FolderPlace::Of(const std::string& path, const std::vector<MountInfo
         }
         place.m_chain.push_back(identity);
     }
-    if (!place.m_chain.empty())
-        place.m_places = PlacesOfFolder(JoinNames(canonical, place.m_chain.size() - 1), mounts);
+    if (!place.m_chain.empty()) {
+        SeenFolder seen = SeeFolder(JoinNames(canonical, place.m_chain.size() - 1), mounts);
+        place.m_places = std::move(seen.places);
+        place.m_unknownLayers = std::move(seen.unknownLayers);
+    }
     return place;
 }
 

@@ -31,11 +31,16 @@ public:
     bool IsSame(const FolderPlace& other) const { return IsWithin(other) && other.IsWithin(*this); }
     // Every path the folder is seen at (PlacesOfFolder); none when it does not exist.
     std::vector<std::string> Places() const { return m_missing.empty() ? m_places : std::vector<std::string>(); }
+    // The layers, named by a relative path, of the overlays the folder (or the deepest one of its
+    // path that exists) is shown through (SeenFolder::unknownLayers): where it is seen besides
+    // cannot be known.
+    const std::vector<std::string>& UnknownLayers() const { return m_unknownLayers; }
 
 private:
     std::vector<FileIdentity> m_chain;   // "/" first, down to the deepest folder of the path that exists
     std::vector<std::string> m_places;   // where that folder is seen (PlacesOfFolder)
     std::vector<std::string> m_missing;  // the names below that one, which do not exist
+    std::vector<std::string> m_unknownLayers;
 };
 
 }  // namespace platform

@@ -50,41 +50,100 @@ std::string MovedBelow(const std::string& path, const std::string& folder, const
     return place == "/" ? rest : place + rest;
 }
 
-// The folders an overlay mount shows as one, each an absolute path: its lower folders and its upper
-// one, from its options as mountinfo lists them ("lowerdir=/a:/b", where "\\:" is a colon inside a
-// name, "upperdir=/u"). None for any other mount. Whoever could mount it named them.
-std::vector<std::string> OverlayLayers(const MountInfo& mount) {
+// The options of a mount split at their commas, but for one a "\" keeps inside a value (a name
+// with a comma, mounted as "a\,b"), as overlayfs splits them; the "\" stays for the value's reader.
+std::vector<std::string_view> SplitOptions(std::string_view options) {
+    std::vector<std::string_view> split;
+    size_t start = 0;
+    for (size_t at = 0; at <= options.size(); ++at) {
+        if (at + 1 < options.size() && options[at] == '\\') {
+            ++at;
+            continue;
+        }
+        if (at == options.size() || options[at] == ',') {
+            split.push_back(options.substr(start, at - start));
+            start = at + 1;
+        }
+    }
+    return split;
+}
+
+// The folders of an overlay option's value, each with the "\" before a character undone: split at
+// each ":" no "\" keeps (a "lowerdir=" list), or the value whole (the other options name one).
+std::vector<std::string> LayerNames(std::string_view value, bool list) {
+    std::vector<std::string> names(1);
+    for (size_t at = 0; at < value.size(); ++at) {
+        if (value[at] == '\\' && at + 1 < value.size())
+            names.back() += value[++at];
+        else if (list && value[at] == ':')
+            names.emplace_back();
+        else
+            names.back() += value[at];
+    }
+    return names;
+}
+
+// The folders an overlay mount shows as one, its lower folders and its upper one, as its options
+// name them ("lowerdir=/a:/b", "upperdir=/u", "lowerdir+=", "datadir+="; libmount has undone the
+// kernel's octal escapes). An absolute one with its links resolved, as the kernel resolved them at
+// the mount. A relative one was taken from the working folder of the program that mounted it, which
+// the table does not say: it goes to `unknown`. None for any other mount.
+std::vector<std::string> OverlayLayers(const MountInfo& mount, std::vector<std::string>& unknown) {
     std::vector<std::string> layers;
     if (mount.fsType != "overlay")
         return layers;
-    const auto addLayers = [&layers](std::string_view value) {
-        std::string layer;
-        for (size_t at = 0; at <= value.size(); ++at) {
-            if (at < value.size() && value[at] == '\\' && at + 1 < value.size()) {
-                layer += value[++at];
-                continue;
-            }
-            if (at < value.size() && value[at] != ':') {
-                layer += value[at];
-                continue;
-            }
+    for (const std::string_view option : SplitOptions(mount.superOptions)) {
+        const size_t equals = std::min(option.find('='), option.size());
+        const std::string_view key = option.substr(0, equals);
+        if (equals == option.size() ||
+            (key != "lowerdir" && key != "upperdir" && key != "lowerdir+" && key != "datadir+"))
+            continue;
+        for (const std::string& layer : LayerNames(option.substr(equals + 1), key == "lowerdir")) {
             if (layer.starts_with('/'))
-                layers.push_back(WithoutTrailingSlash(layer));
-            layer.clear();
+                layers.push_back(ResolvedPath(layer, SystemTree()));
+            else if (!layer.empty())
+                unknown.push_back(layer);
         }
-    };
-    std::string_view options = mount.superOptions;
-    while (!options.empty()) {
-        const size_t comma = std::min(options.find(','), options.size());
-        const std::string_view option = options.substr(0, comma);
-        options.remove_prefix(std::min(comma + 1, options.size()));
-        const size_t equals = option.find('=');
-        const std::string_view key = option.substr(0, std::min(equals, option.size()));
-        if (equals != std::string_view::npos && (key.starts_with("lowerdir") || key.starts_with("upperdir") ||
-                                                 key.starts_with("datadir")))
-            addLayers(option.substr(equals + 1));
     }
     return layers;
+}
+
+// The places a mount table shows the folder at `path` at in one step: a bind mount of it or of a
+// folder above it, the device mounted twice; and, when `path` is shown through an overlay not
+// looked at yet (noted in `overlays`), each of its layers at the same place below the layer's top.
+void AddPlacesInOneStep(const std::string& path, const std::vector<MountInfo>& mounts,
+                        std::vector<const MountInfo*>& overlays, SeenFolder& seen) {
+    const MountInfo* holding = MountShowing(path, mounts);
+    if (!holding)
+        return;
+    const auto add = [&seen](std::string place) {
+        if (std::find(seen.places.begin(), seen.places.end(), place) == seen.places.end())
+            seen.places.push_back(std::move(place));
+    };
+    const auto sameDevice = [holding](const MountInfo& m) { return m.major == holding->major && m.minor == holding->minor; };
+    // The folder as its file system has it: the device, and its path from the file system's top.
+    const std::string inFileSystem = MovedBelow(path, holding->mountPoint, WithoutTrailingSlash(holding->root));
+    for (const MountInfo& m : mounts) {
+        const std::string root = WithoutTrailingSlash(m.root);
+        if (&m == holding || !sameDevice(m) || root.empty() || !IsPathInside(inFileSystem, root))
+            continue;
+        std::string place = MovedBelow(inFileSystem, root, m.mountPoint);
+        // A place that another mount covers shows that mount's files, not this folder.
+        if (MountShowing(place, mounts) == &m)
+            add(std::move(place));
+    }
+    // Each overlay once: every place of one folder shows the same folder of the overlay.
+    if (holding->fsType != "overlay" ||
+        std::any_of(overlays.begin(), overlays.end(), [&](const MountInfo* m) { return sameDevice(*m); }))
+        return;
+    overlays.push_back(holding);
+    std::vector<std::string> unknown;
+    for (const std::string& layer : OverlayLayers(*holding, unknown))
+        add(MovedBelow(inFileSystem, "/", layer));
+    // The root file system of a container is an overlay of folders named where it was mounted,
+    // outside what this system shows: its relative layers are none of the folders seen here.
+    if (std::none_of(mounts.begin(), mounts.end(), [&](const MountInfo& m) { return sameDevice(m) && m.mountPoint == "/"; }))
+        seen.unknownLayers.insert(seen.unknownLayers.end(), unknown.begin(), unknown.end());
 }
 
 }  // namespace
@@ -139,31 +198,20 @@ std::optional<MountInfo> FindMount(const std::string& path, const std::vector<Mo
     return *best;
 }
 
+SeenFolder SeeFolder(const std::string& canonicalPath, const std::vector<MountInfo>& mounts) {
+    SeenFolder seen{{canonicalPath}, {}};
+    std::vector<const MountInfo*> overlays;
+    // Each place found shows the folder through mounts of its own: a layer of an overlay that is
+    // itself an overlay or a bind mount, a bind mount of an overlay.
+    for (size_t next = 0; next < seen.places.size(); ++next) {
+        const std::string place = seen.places[next];  // a copy: the list grows
+        AddPlacesInOneStep(place, mounts, overlays, seen);
+    }
+    return seen;
+}
+
 std::vector<std::string> PlacesOfFolder(const std::string& canonicalPath, const std::vector<MountInfo>& mounts) {
-    std::vector<std::string> places{canonicalPath};
-    const MountInfo* holding = MountShowing(canonicalPath, mounts);
-    if (!holding)
-        return places;
-    // The folder as its file system has it: the device, and its path from the file system's top.
-    const std::string inFileSystem = MovedBelow(canonicalPath, holding->mountPoint, WithoutTrailingSlash(holding->root));
-    for (const MountInfo& m : mounts) {
-        const std::string root = WithoutTrailingSlash(m.root);
-        if (&m == holding || m.major != holding->major || m.minor != holding->minor || root.empty() ||
-            !IsPathInside(inFileSystem, root))
-            continue;
-        std::string place = MovedBelow(inFileSystem, root, m.mountPoint);
-        // A place that another mount covers shows that mount's files, not this folder.
-        if (MountShowing(place, mounts) == &m && std::find(places.begin(), places.end(), place) == places.end())
-            places.push_back(std::move(place));
-    }
-    // A folder shown through an overlay is also the folder of each of its layers, at the same
-    // place below the layer's top.
-    for (const std::string& layer : OverlayLayers(*holding)) {
-        std::string place = MovedBelow(inFileSystem, "/", layer);
-        if (std::find(places.begin(), places.end(), place) == places.end())
-            places.push_back(std::move(place));
-    }
-    return places;
+    return SeeFolder(canonicalPath, mounts).places;
 }
 
 }  // namespace platform

@@ -38,8 +38,20 @@ std::optional<MountInfo> FindMount(const std::string& path, const std::vector<Mo
 
 // Every place the folder at `canonicalPath` (an absolute path without links, "." or "..") is seen
 // at, as the mount table has it: the path itself, and each other place that shows the same folder
-// of the same file system (a bind mount of it or of a folder above it, the device mounted twice),
-// unless another mount hides that place. The path alone when no mount holds it.
+// of the same file system (a bind mount of it or of a folder above it, the device mounted twice, a
+// layer of an overlay it is shown through), unless another mount hides that place; followed through
+// as many mounts as show it (an overlay's layer that is itself an overlay or a bind mount). The path
+// alone when no mount holds it.
+struct SeenFolder {
+    std::vector<std::string> places;
+    // The layers of the overlays it is shown through that the table names by a relative path (taken
+    // from the working folder of the program that mounted them): the folders they show cannot be
+    // known. Not those of an overlay mounted at "/" (a container's root file system, whose layers
+    // were named outside what this system shows).
+    std::vector<std::string> unknownLayers;
+};
+SeenFolder SeeFolder(const std::string& canonicalPath, const std::vector<MountInfo>& mounts);
+// SeeFolder's places alone.
 std::vector<std::string> PlacesOfFolder(const std::string& canonicalPath, const std::vector<MountInfo>& mounts);
 
 // True when the path lies at or below the folder (both absolute, compared by whole components).

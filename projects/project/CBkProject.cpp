@@ -39,6 +39,13 @@ constexpr const char* kLinkRefusal =
 constexpr const char* kScheduleItem = "Item";
 constexpr const char* kRootSection = "Folder_";
 
+// The refusal of a link at `path` (one that leads nowhere included); none where no link stands.
+platform::Error LinkRefusedAt(const std::string& path) {
+    const platform::Result<platform::PathInfo> there = platform::QueryPath(path, platform::Links::NoFollow);
+    return there && there->kind == platform::PathInfo::Kind::Link ? platform::Error("", path, kLinkRefusal)
+                                                                  : platform::Error();
+}
+
 std::string RootSection(size_t index) { return kRootSection + std::to_string(index); }
 
 std::string ScheduleKey(size_t index) { return kScheduleItem + std::to_string(index); }
@@ -152,12 +159,10 @@ bool CBkProject::Fail(platform::Error error) {
 
 bool CBkProject::Load() {
     m_error = {};
-    // A save that a crash interrupted is finished (or undone) before anything is read.
-    (void)platform::FileSetUpdate(m_folderPath, kSaveName).Recover();
     CIniFile ini(ConfigPath());
     bool exists = false;
     m_error = ReadSettingsFile(ini, exists);
-    ini.NoteMissedNames(true);  // for FindMisspelledName, once everything is read
+    ini.NoteLookedUpNames(true);  // for FindMisspelledName, once everything is read
     // A project.cfg that is there but cannot be read whole is not a project of defaults: the
     // caller must not show it as one, nor save that over the user's file.
     bool readable = !m_error.IsSet();
@@ -205,6 +210,14 @@ bool CBkProject::Load() {
 
 platform::Error CBkProject::ReadSettingsFile(CIniFile& ini, bool& exists) {
     m_settingsFileUnread = true;
+    // A link in the place of the project's folder is a project that cannot be read, as one at its
+    // file is: what it leads to (another folder, or nothing) is not the project's.
+    if (platform::Error linked = LinkRefusedAt(m_folderPath); linked.IsSet()) {
+        exists = true;
+        return linked;
+    }
+    // A save that a crash interrupted is finished (or undone) before anything is read.
+    (void)platform::FileSetUpdate(m_folderPath, kSaveName).Recover();
     // Anything at the file's name makes the folder a project: a link, a folder or a file this user
     // may not read is a project that cannot be read, not a folder without one.
     const platform::Result<platform::PathInfo> there = platform::QueryPath(ConfigPath(), platform::Links::NoFollow);
@@ -302,11 +315,14 @@ bool CBkProject::ReadRoots(const CIniFile& ini, platform::Error* damage) {
 
 void CBkProject::ReadPasswordFile() {
     m_password.clear();
-    m_passwordUnread = false;
+    // Nothing is read or made through a link in the place of the project's folder.
+    m_passwordProblem = LinkRefusedAt(m_folderPath);
+    m_passwordUnread = m_passwordProblem.IsSet();
+    if (m_passwordUnread)
+        return;
     // A missing Pwd.dat is made here, empty and private, as the project's other readers expect. Never
     // through a link (a dangling one would have its target made), and never waiting on a FIFO; what
     // is not a regular file is kept as it is, and no password is taken from it.
-    m_passwordProblem = {};
     platform::File file;
     if (!file.Open(PasswordPath(), platform::File::Access::ReadOnly, platform::File::Create::IfMissing,
                    CZkBkPassword::kPasswordFileMode, platform::File::Target::RegularFileOnly)) {
@@ -358,9 +374,9 @@ bool CBkProject::Save() {
         return Fail(named.GetError());
     if (const platform::Status checked = CheckStoredTexts(); !checked)
         return Fail(checked.GetError());
-    if (const platform::Result<platform::PathInfo> there = platform::QueryPath(ConfigPath(), platform::Links::NoFollow);
-        there && there->kind == platform::PathInfo::Kind::Link)
-        return Fail(platform::Error("", ConfigPath(), kLinkRefusal));
+    for (const std::string& path : {m_folderPath, ConfigPath()})
+        if (platform::Error linked = LinkRefusedAt(path); linked.IsSet())
+            return Fail(std::move(linked));
     bool madeFolder = false;
     if (!common::FileExists(m_folderPath)) {
         const platform::Status made = m_folderPath.starts_with('/') ? platform::MakeFolders(m_folderPath)

@@ -97,7 +97,8 @@ public:
     // Reads project.cfg and Pwd.dat. False when project.cfg does not exist; every field then holds
     // the reader's default, and where the project's folder exists SettingsRead tells the file
     // missing ("falta project.cfg"): a project that lost its file is listed as damaged, not
-    // dropped. A link at the file's name is never followed: damage too. False too, with GetError saying why, when project.cfg exists but
+    // dropped. A link at the file's name, or in the place of the project's folder, is never
+    // followed: damage too. False too, with GetError saying why, when project.cfg exists but
     // could not be read whole: it could not be opened, has a bad format, or a count in it is no
     // number or disagrees with the sections or lines it counts (projects::ReadNumberedCount), or a
     // schedule or file-type line is not as the program writes it (CBkScheduleItem::FromLine,
@@ -107,8 +108,8 @@ public:
     bool Load();
     // Creates the folder when needed and writes project.cfg, then Pwd.dat (or deletes it when there
     // is no password). False when anything could not be written, or when a text holds a line break
-    // that would break its line of project.cfg, or project.cfg is a link (nothing is written then,
-    // through the link or in its place); GetError says what.
+    // that would break its line of project.cfg, or project.cfg or the project's folder is a link
+    // (nothing is written then, through the link or in its place); GetError says what.
     bool Save();
     // Why the last Load or Save failed; its Text() is the message for the user.
     const platform::Error& GetError() const { return m_error; }
@@ -155,12 +156,13 @@ public:
     platform::Status SettingsRead() const;
     // True when what SettingsRead tells is wrong with project.cfg itself, not with its text: the
     // file is missing from the project's folder, is a link, a folder or anything but a regular
-    // file, or cannot be opened. The person puts a file back rather than mend a key.
+    // file, or cannot be opened, or a link stands in the place of the folder. The person puts a file back rather than mend a key.
     bool SettingsFileUnread() const { return m_settingsUnread.IsSet() && m_settingsFileUnread; }
 
 private:
-    // Loads project.cfg into `ini` (nothing when it is missing or a link) and tells what keeps it
-    // from being read whole; `exists` says whether anything stands at its name.
+    // Loads project.cfg into `ini` (nothing when it or the project's folder is missing or a link)
+    // and tells what keeps it from being read whole; `exists` says whether anything stands at its
+    // name, or a link at the folder's.
     platform::Error ReadSettingsFile(CIniFile& ini, bool& exists);
     void ReadMain(const CIniFile& ini, platform::Error* unread);
     // False, with the reason in `damage`, when the stored count promises more items than there are lines.

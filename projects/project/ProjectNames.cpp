@@ -1,9 +1,10 @@
 #include "projects/project/ProjectNames.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <iterator>
 
-#include "common/FilesFolders.h"
+#include "platform/core/FileSystem.h"
 
 namespace projects {
 
@@ -65,10 +66,17 @@ std::string ReservedWord(std::string_view name) {
     return {};
 }
 
+// True when anything stands at the path, a link that leads nowhere included (the project manager
+// lists one at a project's name as a damaged project).
+bool AnythingAt(const std::string& path) {
+    const platform::Result<platform::PathInfo> there = platform::QueryPath(path, platform::Links::NoFollow);
+    return there || there.GetError().SystemCode() != ENOENT;
+}
+
 NameUse CheckNameUse(const std::string& projectsFolder, const std::string& name) {
     if (!ReservedWord(name).empty())
         return NameUse::Reserved;
-    if (common::FileExists(ProjectFolder(projectsFolder, name)))
+    if (AnythingAt(ProjectFolder(projectsFolder, name)))
         return NameUse::Taken;
     return NameUse::Free;
 }
@@ -111,7 +119,7 @@ platform::Status CheckTypedProjectName(std::string_view name) {
 std::string ProposeProjectName(const std::string& projectsFolder) {
     for (int n = 1;; ++n) {
         std::string proposal = "New project " + std::to_string(n);
-        if (!common::FileExists(ProjectFolder(projectsFolder, proposal)))
+        if (!AnythingAt(ProjectFolder(projectsFolder, proposal)))
             return proposal;
     }
 }

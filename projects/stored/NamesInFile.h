@@ -21,15 +21,17 @@ std::string_view KeyOfLine(std::string_view line);
 // save would drop the other. None when every name is there once.
 platform::Error FindRepeatedName(const CIniFile& ini);
 
-// The first name the reading looked for and did not find (CIniFile::NoteMissedNames) that the file
-// holds written another way, as damage naming the file in Spanish, the name as expected and as
-// written: a key or a section in other capitals ("la clave bScheduleEnable de la sección [Main]
-// falta: está escrita \"bscheduleenable\""), or with blanks around it (as other programs save
-// "key = value"), a section line with more after its "]", or, where a section is missing, a
-// section whose name is not plain ASCII (which of the program's sections it stands for cannot be
-// told). Lookups stay exact: the program writes every name as it reads it, and a name read as
-// absent would take its default in silence and be dropped at the next save. None when no missed
-// name is there under another spelling.
+// The first name the reading looked for (CIniFile::NoteLookedUpNames) that the file holds written
+// another way, as damage naming the file in Spanish, the name as expected and as written: a key or
+// a section in other capitals or in letters outside ASCII that fold to its letters ("la clave
+// bScheduleEnable de la sección [Main] falta: está escrita \"bscheduleenable\""), or with blanks
+// around it (as other programs save "key = value"), a section line with more than a comment after
+// its "]", or, where a section is missing, a section whose name is not plain ASCII (which of the
+// program's sections it stands for cannot be told). Where the name was found, another spelling
+// beside it is damage too ("la sección [Main] está repetida: también está escrita [MAIN]"): which
+// of the two the person meant cannot be told. Lookups stay exact: the program writes every name as
+// it reads it, and a name read as absent would take its default in silence and be dropped at the
+// next save. None when no name looked for is there under another spelling.
 platform::Error FindMisspelledName(const CIniFile& ini);
 
 }  // namespace projects

@@ -106,8 +106,17 @@ std::vector<ReachedFolder> ReachedFolders(const RootFolder& root, bool own,
     return reached;
 }
 
-// Refuses two folders of different roots whose files both would read.
+// Refuses two folders of different roots whose files both would read, or where that cannot be
+// known (one is shown through an overlay of a layer no mount table places).
 platform::Status CheckReadApart(const ReachedFolder& own, const ReachedFolder& theirs) {
+    const auto unknownLayer = [](const ReachedFolder& folder) {
+        return "se ve a través de un montaje overlay con la capa " + Quoted(folder.place.UnknownLayers().front()) +
+               ", una ruta relativa: no se puede saber qué carpeta muestra";
+    };
+    if (!own.place.UnknownLayers().empty())
+        return RefusedValue(own.name, unknownLayer(own) + ", ni si " + theirs.name + " lee sus mismos archivos");
+    if (!theirs.place.UnknownLayers().empty())
+        return RefusedValue(own.name, "no se puede comparar con " + theirs.name + ", que " + unknownLayer(theirs));
     const char* twice = ": sus archivos se guardarían dos veces";
     const bool ownWithin = own.place.IsWithin(theirs.place);
     const bool theirsWithin = theirs.place.IsWithin(own.place);

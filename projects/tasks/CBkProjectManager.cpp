@@ -11,6 +11,7 @@
 #include "common/PathText.h"
 #include "common/SpanishErrors.h"
 #include "platform/core/DirectoryReader.h"
+#include "platform/core/FileSystem.h"
 #include "platform/core/FileUtil.h"
 #include "projects/config/CZkBkConfig.h"
 #include "projects/project/CBkProject.h"
@@ -41,7 +42,9 @@ int RunPercentOf(projects::ProgramPriority priority) {
     }
 }
 
-bool RemoveFolder(const std::string& folder) { return common::ShellDeleteFile(folder, false) == 0; }
+// A project's folder with everything in it; a link in its place, alone (one that leads nowhere
+// included).
+bool RemoveFolder(const std::string& folder) { return platform::RemoveTree(folder).Ok(); }
 
 }  // namespace
 
@@ -81,15 +84,17 @@ bool CBkProjectManager::LoadAllProjects() {
         return true;
     std::vector<std::string> names;
     platform::DirectoryItem item;
+    // A link in the place of a project's folder (to a folder, or to nothing) is a project that
+    // cannot be read (CBkProject::Load), not one that is gone.
     while (reader.Next(item)) {
-        if (item.kind == platform::DirectoryItem::Kind::Directory && !item.isLink)
+        if (item.kind == platform::DirectoryItem::Kind::Directory || item.isLink)
             names.push_back(item.name);
     }
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
         auto project = std::make_unique<CBkProject>(m_projectsFolder + "/" + name, this);
-        // A project whose file is missing or cannot be read whole stays listed, damaged ("falta
-        // project.cfg"): the windows refuse to open or copy it and its runs fail naming the damage
+        // A project whose file is missing or cannot be read whole, or whose folder is a link, stays
+        // listed, damaged ("falta project.cfg"): the windows refuse to open or copy it and its runs fail naming the damage
         // (CBkProject::SettingsRead), so nothing stops in silence, and its name stays taken.
         if (!project->Load() && project->SettingsRead())
             continue;
@@ -117,7 +122,7 @@ void CBkProjectManager::RemoveDeletedLeftovers() {
     std::vector<std::string> leftovers;
     platform::DirectoryItem item;
     while (reader.Next(item)) {
-        if (item.kind == platform::DirectoryItem::Kind::Directory && !item.isLink &&
+        if ((item.kind == platform::DirectoryItem::Kind::Directory || item.isLink) &&
             item.name.starts_with(kDeletedPrefix))
             leftovers.push_back(m_projectsFolder + "/" + item.name);
     }

@@ -27,7 +27,8 @@ std::string ReadBytes(const std::string& path) {
 }  // namespace
 
 // A file with CR LF and LF line ends, blank and comment lines, indented lines, a repeated section,
-// the empty section name, a blank after a closing bracket and a last line without a line end.
+// the empty section name, a blank after a closing bracket (read as the section, as other INI readers
+// read it) and a last line without a line end.
 TEST(CIniFile, MessyFileLoadsAndSavesToTheGoldenBytes) {
     for (bool direct : {false, true}) {
         TempDir dir;
@@ -38,13 +39,36 @@ TEST(CIniFile, MessyFileLoadsAndSavesToTheGoldenBytes) {
         EXPECT_EQ(ini.GetString("Other", "key ", ""), " spaced ");
         EXPECT_FALSE(ini.KeyExists("Other", "key"));
         EXPECT_EQ(ini.GetString("", "empty", ""), "1");
-        EXPECT_EQ(ini.GetString("Tail]", "last", ""), "no line end");
+        EXPECT_EQ(ini.GetString("Tail", "last", ""), "no line end");
         EXPECT_EQ(ini.GetSection("Gone", false), nullptr);
         EXPECT_EQ(ini.GetSection("main", false), nullptr);
 
         ASSERT_TRUE(direct ? ini.SaveDirect() : ini.Save()) << ini.GetError().Text();
         EXPECT_EQ(ReadBytes(path), ReadBytes(Fixture("messy.saved.ini")));
         EXPECT_FALSE(ini.GetError().IsSet());
+    }
+}
+
+// The last character of a section's line closes its name, whatever the name holds (a folder's name
+// with "]" and ";", as a catalogue stores it); a line that does not end in "]" reads as other INI
+// readers read it where blanks or a comment follow a "]", and as before otherwise.
+TEST(CIniFile, ASectionLineNamesItsSectionAsOtherReadersDo) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"[Schedule]", "Schedule"},
+        {"[Schedule] ; nota", "Schedule"},
+        {"[Schedule]\t;nota]", "Schedule]\t;nota"},
+        {"[Schedule] \t", "Schedule"},
+        {"[a] ; b] ; c", "a] ; b"},
+        {"[fotos] ; 2009]", "fotos] ; 2009"},
+        {"[Drive] x", "Drive] "},
+        {"[Drive", "Driv"},
+        {"[", ""},
+    };
+    for (const auto& [line, name] : cases) {
+        TempDir dir;
+        CIniFile ini(dir.WriteFile("a.ini", std::string(line) + "\r\nk=1\r\n"), true);
+        ASSERT_EQ(ini.GetSectionCount(), 1u) << line;
+        EXPECT_EQ(ini.GetSectionName(0), name) << line;
     }
 }
 

@@ -118,4 +118,45 @@ TEST(PlacesOfFolder, AnOverlayShowsItsLayersFolders) {
     EXPECT_EQ(platform::PlacesOfFolder("/data/docs", mounts), std::vector<std::string>{"/data/docs"});
 }
 
+// An overlay's layers as its options spell them: a "\\" keeps a comma or a colon inside a name (the
+// options split at the other commas, a "lowerdir=" list at the other colons), "lowerdir+=",
+// "datadir+=" and "upperdir=" name one folder each, a colon included; a layer named by a relative
+// path is unknown, but for an overlay at "/" (a container's root file system, whose layers were
+// named outside it).
+TEST(PlacesOfFolder, AnOverlaysLayersAsItsOptionsSpellThem) {
+    struct Case {
+        const char* name;
+        const char* mountPoint;
+        const char* options;
+        std::vector<std::string> places;  // of "<mountPoint>/x"
+        std::vector<std::string> unknown;
+    } cases[] = {
+        {"escaped commas", "/mnt/merged", "rw,lowerdir=/srv/a\\,b:/srv/c\\:d,upperdir=/var/u\\,p,workdir=/var/w",
+         {"/mnt/merged/x", "/srv/a,b/x", "/srv/c:d/x", "/var/u,p/x"}, {}},
+        {"one folder each", "/mnt/merged", "rw,lowerdir+=/srv/a:b,datadir+=/srv/d,upperdir=/var/u:v,workdir=/var/w",
+         {"/mnt/merged/x", "/srv/a:b/x", "/srv/d/x", "/var/u:v/x"}, {}},
+        {"relative layers", "/mnt/merged", "rw,lowerdir=l/A:/srv/b,upperdir=up,workdir=w",
+         {"/mnt/merged/x", "/srv/b/x"}, {"l/A", "up"}},
+        {"relative layers at /", "/", "rw,lowerdir=l/A:l/B,upperdir=/var/d/diff,workdir=/var/d/work",
+         {"/x", "/var/d/diff/x"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<platform::MountInfo> mounts(2);
+        mounts[0].mountPoint = "/";
+        mounts[0].root = "/";
+        mounts[0].fsType = "ext4";
+        mounts[0].minor = 2;
+        mounts[1].mountPoint = c.mountPoint;
+        mounts[1].root = "/";
+        mounts[1].fsType = "overlay";
+        mounts[1].minor = 40;
+        mounts[1].superOptions = c.options;
+        const std::string folder = std::string(c.mountPoint) == "/" ? "/x" : std::string(c.mountPoint) + "/x";
+        const platform::SeenFolder seen = platform::SeeFolder(folder, mounts);
+        EXPECT_EQ(seen.places, c.places);
+        EXPECT_EQ(seen.unknownLayers, c.unknown);
+    }
+}
+
 }  // namespace

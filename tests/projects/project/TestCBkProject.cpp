@@ -906,7 +906,7 @@ TEST_F(CBkProjectTest, EveryDamagedFileIsToldNamingItsKey) {
 // its key, written another way too (in other capitals, in letters outside ASCII that fold to its
 // letters, in either order) is damage naming both spellings, as it would be were the name missing:
 // which of the two the person meant cannot be told. A section line with blanks or a comment after
-// its "]" reads as that section, as other INI readers read it.
+// its "]" reads as that section, as other INI readers read it, unless the line ends in "]".
 TEST_F(CBkProjectTest, ANameWrittenAnotherWayBesideTheReadOneIsDamage) {
     using testsupport::Renamed;
     const std::string sound = testsupport::GoldenProjectFile("Main", "PwdKeyCheck");
@@ -933,6 +933,9 @@ TEST_F(CBkProjectTest, ANameWrittenAnotherWayBesideTheReadOneIsDamage) {
          testsupport::WithoutKey(sound, "Main", "bScheduleEnable") + "[MAIN]\r\nbScheduleEnable=0\r\n\r\n",
          "la sección [Main] está repetida: también está escrita [MAIN]"},
         {"CommentAfterASection", Renamed(sound, "[Schedule]\r\n", "[Schedule] ; las dos copias de Ana\r\n"), ""},
+        // The last "]" of a line closes its section's name (a catalogue's folder names hold "]").
+        {"CommentEndingInABracket", Renamed(sound, "[Schedule]\r\n", "[Schedule] ; ver [notas]\r\n"),
+         "la sección [Schedule] no se lee: su línea tiene más caracteres después de \"]\""},
         {"BlanksAfterASection", Renamed(sound, "[Drive]\r\n", "[Drive] \t\r\n"), ""},
     };
     CBkProject golden(m_dir / "Golden");
