@@ -190,8 +190,8 @@ public:
     bool ArchiveGetDirectoryInfo(ArchiveDirectoryInfo& info) const;
     // False for a bad index.
     bool ArchiveGetEntryInfo(ArchiveEntryInfo& info, uint64_t index) const;
-    // Of an archive open for reading: whether the file of its current volume was written to or cut
-    // since it was opened (its size or its last write differ), so that its directory, read then,
+    // Of an archive open for reading: whether a file of its volumes was written to, cut or replaced
+    // since it was opened (ZipVolumeSource::ChangedSinceOpened), so that its directory, read then,
     // may no longer describe it. False when no archive is read.
     bool ArchiveChangedSinceOpen() const;
     // The index of the entry of that name (or, with fileNameOnly, whose last part is name);

@@ -148,6 +148,14 @@ Error ZipSingleFileSink::Abandon() noexcept {
     return failure;
 }
 
+ZipFileStamp ZipFileStamp::Of(const struct stat& info) {
+    return {.device = info.st_dev, .inode = info.st_ino, .version = FileVersion::Of(info)};
+}
+
+bool ZipFileStamp::Same(const ZipFileStamp& now, bool withDevice) const {
+    return (!withDevice || device == now.device) && inode == now.inode && version == now.version;
+}
+
 ZipSingleFileSource::ZipSingleFileSource(const std::string& path) : m_path(path) {
     m_fd.Reset(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));  // a FIFO is refused, not waited for
     struct stat st {};
@@ -155,28 +163,26 @@ ZipSingleFileSource::ZipSingleFileSource(const std::string& path) : m_path(path)
         FailSingleFile("opening", path);
     if (!S_ISREG(st.st_mode))
         throw CZipException(CZipException::badZipFile, path + ": no es un archivo normal");
-    m_size = static_cast<uint64_t>(st.st_size);
-    m_written = st.st_mtim;
+    m_opened = ZipFileStamp::Of(st);
 }
 
 ZipSingleFileSource::~ZipSingleFileSource() = default;
 
-bool ZipSingleFileSource::ChangedSinceOpened() const {
+bool ZipSingleFileSource::ChangedSince(const ZipFileStamp& then, bool withDevice) const {
     struct stat st {};
     if (fstat(m_fd.Get(), &st) != 0)
         return false;
-    return static_cast<uint64_t>(st.st_size) != m_size || st.st_mtim.tv_sec != m_written.tv_sec ||
-           st.st_mtim.tv_nsec != m_written.tv_nsec;
+    return !then.Same(ZipFileStamp::Of(st), withDevice);
 }
 
 void ZipSingleFileSource::WillRead(uint64_t offset, uint64_t size) {
-    if (offset < m_size)
-        (void)posix_fadvise(m_fd.Get(), static_cast<off_t>(offset), static_cast<off_t>(std::min(size, m_size - offset)),
+    if (offset < Size())
+        (void)posix_fadvise(m_fd.Get(), static_cast<off_t>(offset), static_cast<off_t>(std::min(size, Size() - offset)),
                             POSIX_FADV_WILLNEED);
 }
 
 void ZipSingleFileSource::ReadAt(uint64_t offset, uint8_t* data, size_t size) {
-    if (offset > m_size || size > m_size - offset)
+    if (offset > Size() || size > Size() - offset)
         throw CZipException(CZipException::badZipFile, m_path + ": un registro está más allá del final del archivo");
     ArchiveReadHook().Run(m_path);
     while (size > 0) {

@@ -1,11 +1,12 @@
 #pragma once
 // An archive held in one file: the volume sink and source used when the archive is not split.
 
-#include <ctime>
 #include <memory>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
+#include "platform/core/FileVersion.h"
 #include "platform/core/FlushBehind.h"
 #include "platform/core/UniqueFd.h"
 #include "platform/zip/ZipVolume.h"
@@ -44,22 +45,39 @@ private:
     std::unique_ptr<platform::FlushBehind> m_flushBehind;  // made at the first part
 };
 
+// Which file a reader found at a volume's name, and that file's version then. A file written to, cut
+// or replaced since shows another: its status-change time and its inode cannot be put back as its
+// size and last write can.
+struct ZipFileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    FileVersion version;
+
+    static ZipFileStamp Of(const struct stat& info);
+    // Whether `now` is that file at that version. withDevice false leaves the device out: a disk
+    // taken out and put back may come back under another device number.
+    bool Same(const ZipFileStamp& now, bool withDevice = true) const;
+};
+
 class ZipSingleFileSource : public ZipVolumeSource {
 public:
     // Opens the file for reading; throws CZipException fileError.
     explicit ZipSingleFileSource(const std::string& path);
     ~ZipSingleFileSource() override;
 
-    uint64_t Size() const override { return m_size; }
+    uint64_t Size() const override { return m_opened.version.size; }
     void ReadAt(uint64_t offset, uint8_t* data, size_t size) override;
     void WillRead(uint64_t offset, uint64_t size) override;
-    bool ChangedSinceOpened() const override;
+    bool ChangedSinceOpened() const override { return ChangedSince(m_opened); }
+    // The open file as the open saw it.
+    const ZipFileStamp& Opened() const { return m_opened; }
+    // Whether the open file is no longer the file stamped `then` at that version (one stat).
+    bool ChangedSince(const ZipFileStamp& then, bool withDevice = true) const;
 
 private:
     std::string m_path;
     UniqueFd m_fd;
-    uint64_t m_size = 0;
-    struct timespec m_written {};  // the last write the open saw
+    ZipFileStamp m_opened;
 };
 
 }  // namespace platform::zip

@@ -189,6 +189,15 @@ void ZipVolumeSetSource::SetLastVolume(uint32_t volume) {
     struct stat st {};
     if (Identity(m_path, st))
         m_seen[{st.st_dev, st.st_ino, static_cast<uint64_t>(st.st_size)}] = volume;
+    // The open reads the last volume alone, but the directory it reads there describes them all: the
+    // volumes beside it are stamped as they are now.
+    m_stamped[volume] = {m_path, m_file->Opened()};
+    for (uint32_t earlier = 0; earlier < volume; ++earlier) {
+        const std::string path = ArchiveSplitVolumePath(m_path, earlier + 1);
+        if (Identity(path, st))
+            m_stamped[earlier] = {path, ZipFileStamp::Of(st)};
+    }
+    m_spanned = volume > 0 && m_stamped.size() == 1;
 }
 
 bool ZipVolumeSetSource::TryOpen(uint32_t volume) {
@@ -205,7 +214,27 @@ bool ZipVolumeSetSource::TryOpen(uint32_t volume) {
         m_file = std::make_unique<ZipSingleFileSource>(path);
         m_seen[key] = volume;
         m_current = volume;
+        m_spanned = m_spanned || (path == m_path && volume != m_last);
+        // a volume opened again is looked at as it opens: one on a disk out of the drive since can be
+        // looked at no other time
+        const auto [stamped, first] = m_stamped.try_emplace(volume, VolumeFile{path, m_file->Opened()});
+        m_reopenedChanged = m_reopenedChanged || (!first && !stamped->second.stamp.Same(m_file->Opened(), !m_spanned));
         return true;
+    }
+    return false;
+}
+
+bool ZipVolumeSetSource::ChangedSinceOpened() const {
+    if (m_reopenedChanged)
+        return true;
+    for (const auto& [volume, file] : m_stamped) {
+        struct stat st {};
+        if (m_file && volume == m_current) {
+            if (m_file->ChangedSince(file.stamp, !m_spanned))
+                return true;
+        } else if (!m_spanned && Identity(file.path, st) && !file.stamp.Same(ZipFileStamp::Of(st))) {
+            return true;
+        }
     }
     return false;
 }

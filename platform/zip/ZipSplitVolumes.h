@@ -88,11 +88,20 @@ public:
         if (m_file)
             m_file->WillRead(offset, size);
     }
-    bool ChangedSinceOpened() const override { return m_file && m_file->ChangedSinceOpened(); }
+    // Every volume file stamped: the current one through its open file, the others of a split
+    // archive at their names (a name with no file tells nothing: the volume is asked for when it is
+    // read), and each volume opened again as it opened. A volume of a spanned archive changed on its
+    // disk out of the drive shows once it is read again.
+    bool ChangedSinceOpened() const override;
 
 private:
     // Opens the volume's file when it is at hand and is not a volume of another number.
     bool TryOpen(uint32_t volume);
+    // Where a volume's file was found, and the file as it was then.
+    struct VolumeFile {
+        std::string path;
+        ZipFileStamp stamp;
+    };
 
     std::string m_path;
     ZipVolumeAsk m_ask;
@@ -100,6 +109,12 @@ private:
     uint32_t m_current = 0;
     uint32_t m_last = 0;
     std::map<std::tuple<dev_t, ino_t, uint64_t>, uint32_t> m_seen;  // files already read, by volume
+    // Each volume's file as the archive's open saw it (the last volume and those beside it), or as it
+    // was first opened (a volume found later).
+    std::map<uint32_t, VolumeFile> m_stamped;
+    // The volumes are read under the archive's own name, each from its own disk.
+    bool m_spanned = false;
+    bool m_reopenedChanged = false;  // a volume opened again was not the file stamped
 };
 
 }  // namespace platform::zip

@@ -65,8 +65,10 @@ public:
     // Tells the system that these bytes of the current volume are about to be read, so that it
     // reads them in ahead of the reads that need them; a hint, which a source may ignore.
     virtual void WillRead(uint64_t /*offset*/, uint64_t /*size*/) {}
-    // Whether the current volume's file was written to or cut since it was opened (its size or its
-    // last write differ from what the open saw): what was read of it then may no longer hold.
+    // Whether a file of the archive was written to, cut or replaced since the source opened it, or
+    // saw it at the archive's open (a volume read later): what was read of it, or is read of it now,
+    // may no longer agree with the directory read then. Tells by what the system keeps of each
+    // file (a stat each, no read).
     virtual bool ChangedSinceOpened() const { return false; }
 };
 

@@ -5,6 +5,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -62,13 +65,17 @@ protected:
     // A sound archive of four files split over three volumes (big.txt reaches into the second),
     // opened in the viewer.
     void OpenSplitWithVolumes() {
+        ASSERT_NO_FATAL_FAILURE(WriteSplitWithVolumes(dir.Path()));
+        Open(dir / "split.zip");
+    }
+    // That archive, written as `folder`/split.zip (big.txt's data fills split.z01).
+    void WriteSplitWithVolumes(const fs::path& folder) {
         std::string big;
         for (int i = 0; i < 6000; ++i) big += std::to_string(i * 7919 % 10007) + ",";
-        WriteOurArchive(dir / "split.zip",
+        WriteOurArchive(folder / "split.zip",
                         {{"big.txt", big}, {"small.txt", "tail"}, {"more.txt", big.substr(0, 9000)}, {"last.txt", big}},
                         dir / "src", "", platform::ArchiveEncryption::none, platform::ArchiveCompression::store, 16384);
-        ASSERT_TRUE(fs::exists(dir / "split.z03"));
-        Open(dir / "split.zip");
+        ASSERT_TRUE(fs::exists(folder / "split.z03"));
     }
     ZipJobResult Extract(const std::vector<uint32_t>& order) {
         ZipOpenArchiveAccess access(recordHeld);
@@ -320,6 +327,177 @@ TEST_F(ZipJobsTest, AnArchiveCutUnderTheViewerIsToldAsChangedNotAsBadCrcs) {
         EXPECT_NE(text.find("Test sin terminar"), std::string::npos) << text;
         EXPECT_EQ(text.find("Errors"), std::string::npos) << text;
         EXPECT_EQ(text.find("CRC"), std::string::npos) << text;
+        record.archive.ArchiveClose();
+    }
+}
+
+namespace {
+
+// Changes of a file that keep its size: a byte of it turned in place, or the file replaced by a
+// copy with that byte turned; or the file cut. Each puts the file's last write back after it, as
+// `touch -r` does.
+void TurnMiddleByte(const fs::path& path) {
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    const auto middle = static_cast<std::streamoff>(fs::file_size(path) / 2);
+    char byte = 0;
+    file.seekg(middle);
+    file.get(byte);
+    file.seekp(middle);
+    file.put(static_cast<char>(byte ^ 1));
+}
+
+void KeepingLastWrite(const fs::path& path, const std::function<void()>& change) {
+    const fs::file_time_type written = fs::last_write_time(path);
+    change();
+    fs::last_write_time(path, written);
+}
+
+void RewriteInPlace(const fs::path& path) {
+    KeepingLastWrite(path, [&] { TurnMiddleByte(path); });
+}
+
+void ReplaceByRewrittenCopy(const fs::path& path) {
+    const fs::path copy = path.string() + ".new";
+    fs::copy_file(path, copy);
+    TurnMiddleByte(copy);
+    fs::last_write_time(copy, fs::last_write_time(path));
+    fs::rename(copy, path);
+}
+
+void CutToHalf(const fs::path& path) {
+    KeepingLastWrite(path, [&] { fs::resize_file(path, fs::file_size(path) / 2); });
+}
+
+// Waits until a change made now gives the file a later status-change time than it has: the system
+// takes that time from a clock that moves in ticks, so that a change in the tick of the file's last
+// one may leave it as it was. A probe file beside it is touched until its own time is later.
+void WaitForTheChangeClockToPass(const fs::path& path) {
+    struct stat file {};
+    ASSERT_EQ(stat(path.c_str(), &file), 0);
+    const fs::path probe = path.parent_path() / "clock-probe";
+    for (struct stat now {};;) {
+        std::ofstream(probe) << "tick";
+        ASSERT_EQ(stat(probe.c_str(), &now), 0);
+        if (std::tie(now.st_ctim.tv_sec, now.st_ctim.tv_nsec) > std::tie(file.st_ctim.tv_sec, file.st_ctim.tv_nsec))
+            break;
+    }
+    fs::remove(probe);
+}
+
+}  // namespace
+
+// Changes to the archive under the viewer that neither the size nor the last write of a file it
+// reads show: the archive rewritten in place at its size with its last write put back, an earlier
+// volume of a split archive so rewritten or replaced, or cut, before the viewer read that volume or
+// after. The test says the archive changed since it was opened, once, and calls no file damaged.
+// The same change made before the viewer opened the archive is damage, a bad CRC.
+TEST_F(ZipJobsTest, AnArchiveRewrittenUnseenBySizeOrLastWriteIsToldAsChanged) {
+    enum class When { BeforeOpen, AfterOpen, AfterATest };
+    struct Case {
+        const char* name;
+        const char* changed;  // the file changed: the one-file archive one.zip, or a volume of split.zip
+        void (*change)(const fs::path&);
+        When when = When::AfterOpen;
+    } cases[] = {
+        {"archive rewritten in place", "one.zip", RewriteInPlace},
+        {"archive rewritten in place after a test", "one.zip", RewriteInPlace, When::AfterATest},
+        {"first volume rewritten in place", "split.z01", RewriteInPlace},
+        {"first volume rewritten in place after a test", "split.z01", RewriteInPlace, When::AfterATest},
+        {"first volume replaced by a rewritten copy", "split.z01", ReplaceByRewrittenCopy},
+        {"first volume replaced by a rewritten copy after a test", "split.z01", ReplaceByRewrittenCopy, When::AfterATest},
+        {"first volume cut", "split.z01", CutToHalf},
+        {"first volume cut after a test", "split.z01", CutToHalf, When::AfterATest},
+        {"archive damaged before it was opened", "one.zip", RewriteInPlace, When::BeforeOpen},
+        {"first volume damaged before it was opened", "split.z01", RewriteInPlace, When::BeforeOpen},
+    };
+    std::vector<Entry> entries;
+    for (int i = 0; i < 4; ++i) entries.push_back({"file" + std::to_string(i) + ".bin", std::string(20000, char('a' + i))});
+    int made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts = ScriptedPrompts();
+        const fs::path folder = dir / std::to_string(++made);
+        fs::create_directories(folder);
+        const bool split = std::string_view(c.changed).starts_with("split");
+        if (split)
+            ASSERT_NO_FATAL_FAILURE(WriteSplitWithVolumes(folder));
+        else
+            WriteOurArchive(folder / "one.zip", entries, dir / "src", "", platform::ArchiveEncryption::none,
+                            platform::ArchiveCompression::store);
+        const fs::path changed = folder / c.changed;
+        const uint64_t size = fs::file_size(changed);
+        const fs::file_time_type written = fs::last_write_time(changed);
+        if (c.when == When::BeforeOpen)
+            c.change(changed);
+        Open(folder / (split ? "split.zip" : "one.zip"));
+        ZipOpenArchiveAccess access(recordHeld);
+        if (c.when == When::AfterATest) {
+            ASSERT_TRUE(RunTestJob(record, prompts, access, AllRows(record)).allPassed);
+        }
+        if (c.when != When::BeforeOpen) {
+            ASSERT_NO_FATAL_FAILURE(WaitForTheChangeClockToPass(changed));
+            c.change(changed);
+        }
+        if (c.change != CutToHalf) {
+            ASSERT_EQ(fs::file_size(changed), size);
+        }
+        ASSERT_EQ(fs::last_write_time(changed), written);
+
+        prompts = ScriptedPrompts();
+        prompts.questions = std::vector<Answer>(record.rows.size(), Answer::Yes);
+        const ZipJobResult tested = RunTestJob(record, prompts, access, AllRows(record));
+        EXPECT_EQ(prompts.errors, std::vector<std::string>{});
+        if (c.when == When::BeforeOpen) {
+            ASSERT_FALSE(prompts.questionTexts.empty());
+            EXPECT_TRUE(prompts.questionTexts.front().starts_with("Bad CRC in file")) << prompts.questionTexts.front();
+            EXPECT_NE(tested.code, kJobArchiveChanged);
+        } else {
+            EXPECT_EQ(prompts.questionTexts, std::vector<std::string>{}) << "no file is called damaged";
+            EXPECT_EQ(tested.code, kJobArchiveChanged);
+        }
+        record.archive.ArchiveClose();
+    }
+}
+
+// The disks of a spanned archive, changed in the drive as the test asks for them, are no change to
+// the archive: damage on a disk before the viewer opened the archive is a bad CRC. A volume read,
+// then rewritten on its disk (its size and last write kept), is told as a change once read again.
+TEST_F(ZipJobsTest, ASpannedVolumeRewrittenOnItsDiskAfterItWasReadIsToldAsChanged) {
+    for (const bool afterARead : {false, true}) {
+        SCOPED_TRACE(afterARead ? "rewritten after a read" : "damaged before the open");
+        const std::string room = dir / (afterARead ? "room-after" : "room-before");
+        fs::create_directories(room);
+        testsupport::FolderDisks disks(room);
+        ASSERT_TRUE(disks.Insert(1));
+        WriteOurArchive(disks.Archive(), {{"first.txt", "on the first disk"}, {"middle.bin", std::string(150000, 'm')}},
+                        dir / "src", "", platform::ArchiveEncryption::none, platform::ArchiveCompression::store, 64 * 1024,
+                        [&](uint32_t disk) { return disks.Insert(disk); });
+        ASSERT_GE(disks.Current(), 3u) << "the archive spans several disks";
+        const fs::path firstVolume = disks.Shelf(1) + "/backup.zip";
+        if (!afterARead)
+            RewriteInPlace(firstVolume);
+        prompts = ScriptedPrompts();
+        Open(disks.Archive());
+        prompts.onVolume = [&](uint32_t disk) { return disks.Insert(disk); };
+        ZipOpenArchiveAccess access(recordHeld);
+        if (afterARead) {
+            ASSERT_TRUE(RunTestJob(record, prompts, access, AllRows(record)).allPassed);
+            if (disks.Current() == 1) {
+                ASSERT_TRUE(disks.Insert(2));
+            }
+            ASSERT_NO_FATAL_FAILURE(WaitForTheChangeClockToPass(firstVolume));
+            RewriteInPlace(firstVolume);
+        }
+
+        prompts.questions = std::vector<Answer>(record.rows.size(), Answer::Yes);
+        const ZipJobResult tested = RunTestJob(record, prompts, access, AllRows(record));
+        if (afterARead) {
+            EXPECT_EQ(prompts.questionTexts, std::vector<std::string>{}) << "no file is called damaged";
+            EXPECT_EQ(tested.code, kJobArchiveChanged);
+        } else {
+            EXPECT_EQ(prompts.questionTexts, std::vector<std::string>{"Bad CRC in file \n[middle.bin]\nContinue?"});
+            EXPECT_NE(tested.code, kJobArchiveChanged);
+        }
         record.archive.ArchiveClose();
     }
 }
