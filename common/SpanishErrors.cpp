@@ -3,6 +3,7 @@
 #include "platform/core/ErrorReasons.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/RootFolder.h"
+#include "platform/mail/MailError.h"
 #include "platform/zip/CZipException.h"
 
 #include <cerrno>
@@ -36,6 +37,8 @@ constexpr ActionWords kActions[] = {
      "volver a leer el directorio del archivo desde un archivo temporal en"},
     {"removing the unfinished entry from", "quitar la entrada sin terminar de"},
     {"opening the lock file", "abrir el archivo de bloqueo"},
+    {"reading the mail server's CA file", "leer el archivo de autoridades de certificación del servidor de correo"},
+    {"setting up", "preparar"},
     {"checking the private folder", "comprobar la carpeta privada"},
     {"writing in", "escribir en"},
     {"extracting", "extraer"},
@@ -171,13 +174,19 @@ std::string SpanishSystemReason(int systemCode) {
     case ENXIO:
     case ENOMEDIUM:
         return "el disco o la unidad compartida ya no está disponible";
+    // a share's server, or the mail server
     case ETIMEDOUT:
+        return "el otro equipo no respondió a tiempo";
     case ECONNRESET:
+        return "el otro equipo cortó la conexión";
+    case ECONNREFUSED:
+        return "el otro equipo rechazó la conexión";
     case EHOSTUNREACH:
     case EHOSTDOWN:
+        return "no se llega al otro equipo por la red";
     case ENETUNREACH:
     case ENETDOWN:
-        return "se perdió la conexión con la unidad compartida";
+        return "la red no está disponible";
     case EAGAIN:
     case EINTR:
         return "la operación se interrumpió; puede volver a intentarlo";
@@ -234,6 +243,60 @@ std::string SpanishArchiveErrorText(const platform::CZipException& e) {
 
 std::string ArchiveLogText(const platform::CZipException& e) {
     return platform::ArchiveErrorText(e.m_iCause) + SpanishArchiveDetail(e);
+}
+
+namespace {
+
+// A mail failure's words, before what every reason may add (the system's reason, the server's reply).
+std::string SpanishMailWords(const platform::ECSmtp& e) {
+    using platform::ECSmtp;
+    const platform::MailFailureFacts& f = e.GetFacts();
+    const std::string server = "el servidor de correo " + f.endpoint;
+    switch (e.GetReason()) {
+    case ECSmtp::noServer: return "no hay ningún servidor de correo configurado";
+    case ECSmtp::badServerName: return "el nombre del servidor de correo \"" + f.value + "\" no es válido";
+    case ECSmtp::badPort: return "el puerto " + f.value + " del servidor de correo no está entre 1 y 65535";
+    case ECSmtp::noSender: return "no hay ninguna dirección de remitente configurada";
+    case ECSmtp::badSender: return "la dirección de remitente \"" + f.value + "\" no es válida";
+    case ECSmtp::badReplyTo: return "la dirección de respuesta \"" + f.value + "\" no es válida";
+    case ECSmtp::noRecipient: return "no hay ningún destinatario";
+    case ECSmtp::noRecipientAddress: return "no hay ninguna dirección de destinatario configurada";
+    case ECSmtp::badRecipient: return "la dirección de destinatario \"" + f.value + "\" no es válida";
+    case ECSmtp::unreadableCaFile: return {};
+    case ECSmtp::unknownServer: return "no se encuentra " + server;
+    case ECSmtp::cannotConnect: return "no se puede conectar con " + server;
+    case ECSmtp::noAnswerInTime: return server + " no respondió a tiempo";
+    case ECSmtp::noSecureConnection: return "no se pudo establecer una conexión segura con " + server;
+    case ECSmtp::noStartTls:
+        return server + " no ofrece STARTTLS: el usuario \"" + f.value +
+               "\" nunca se envía sin cifrar, y el correo no se envía";
+    case ECSmtp::badCertificate: return "no se aceptó el certificado de " + server;
+    case ECSmtp::loginRefused: return server + " rechazó el usuario \"" + f.value + "\"";
+    case ECSmtp::messageNotTaken: return server + " rechazó el mensaje";
+    case ECSmtp::clientNotSetUp: return "no se pudo preparar el cliente de correo";
+    case ECSmtp::cancelled: return "se canceló el envío del correo";
+    case ECSmtp::sendFailed: return "falló el envío del correo a través de " + f.endpoint;
+    }
+    return "fallo de correo desconocido";
+}
+
+}  // namespace
+
+std::string SpanishMailErrorText(const platform::ECSmtp& e) {
+    const platform::MailFailureFacts& f = e.GetFacts();
+    std::string text = SpanishMailWords(e);
+    const auto add = [&text](const std::string& part) { text += (text.empty() ? "" : ": ") + part; };
+    if (f.failure.IsSet())
+        add(SpanishErrorText(f.failure));
+    // libcurl's own words are English: the system's reason in Spanish where it told one, else the code
+    if (f.systemCode != 0)
+        add(SpanishErrorText(platform::Error("", "", f.systemCode)));
+    else if (f.libraryCode != 0)
+        text += " (error " + std::to_string(f.libraryCode) + " de libcurl)";
+    // the server's status without its words, which are its own language's
+    if (const std::string status = platform::MailReplyStatus(f.serverReply); !status.empty())
+        text += " (respuesta del servidor: " + status + ")";
+    return text;
 }
 
 std::string UnexpectedEndReason(std::exception_ptr error) {

@@ -16,6 +16,7 @@
 
 namespace platform {
 class CZipException;
+class ECSmtp;
 }
 
 namespace common {
@@ -35,6 +36,12 @@ std::string SpanishArchiveErrorText(int cause);
 // An archive failure as the Backup Log quotes the layer's text ("Error al Backupear el archivo: %s"):
 // the layer's text of its cause, the stops' as they stand, and the detail as above.
 std::string ArchiveLogText(const platform::CZipException& e);
+
+// A mail failure in Spanish, by its reason: what failed, the system's reason where one is known
+// (else libcurl's code), and the status of the server's reply ("el servidor de correo
+// 127.0.0.1:25 rechazó el usuario \"copias\" (respuesta del servidor: 535 5.7.8)"). The server's
+// own words are left out: they are in its language.
+std::string SpanishMailErrorText(const platform::ECSmtp& e);
 
 // What stands at an unsafe private folder of the program, in Spanish ("en /x hay un enlace donde
 // debe estar una carpeta propia del programa"); empty when `error` is not such a refusal

@@ -6,6 +6,7 @@
 
 #include "common/ProgramTextTable.h"
 #include "common/SizeDateText.h"
+#include "common/SpanishErrors.h"
 #include "projects/config/CZkBkConfig.h"
 
 namespace engine {
@@ -14,14 +15,6 @@ namespace {
 
 constexpr int kLogGeneral = 0;
 constexpr int kLogError = 3;
-
-std::string FailureLine(const std::string& reason) {
-    std::string line = common::GetProgramText(kTextMailFailed);
-    const size_t pos = line.find("%s");
-    if (pos != std::string::npos)
-        line.replace(pos, 2, reason);
-    return line;
-}
 
 // Everything of the account but the recipient.
 void SetMailSender(platform::MailClient& mail, const CZkBkNotifyAccount& account) {
@@ -56,6 +49,14 @@ void Send(const MailNotice& notice, const CZkBkNotifyAccount& account, const Mai
 }
 
 }  // namespace
+
+std::string MailFailureLine(const std::string& reason) {
+    std::string line = common::GetProgramText(kTextMailFailed);
+    const size_t pos = line.find("%s");
+    if (pos != std::string::npos)
+        line.replace(pos, 2, reason);
+    return line;
+}
 
 void SetMailAccount(platform::MailClient& mail, const CZkBkNotifyAccount& account) {
     SetMailSender(mail, account);
@@ -98,8 +99,8 @@ std::optional<MailNotice> BuildMailNotice(const RunOutcome& outcome, const Notic
 bool SendMailNotice(const MailNotice& notice, const CZkBkNotifyAccount& account, const MailNoticeDelivery& delivery) {
     delivery.log(kLogGeneral, "Recurso Crítico   - Smtp - Try to lock ");
     if (!delivery.lockSender(delivery.senderWaitMs)) {
-        delivery.log(kLogError, FailureLine("the mail sender stayed busy with another run's mail for " +
-                                            std::to_string(delivery.senderWaitMs / 1000) + " seconds"));
+        delivery.log(kLogError, MailFailureLine("el envío de correo siguió ocupado con el correo de otra copia durante " +
+                                                std::to_string(delivery.senderWaitMs / 1000) + " segundos"));
         return false;
     }
     delivery.log(kLogGeneral, "Critical resource - Smtp - Success request");
@@ -107,9 +108,9 @@ bool SendMailNotice(const MailNotice& notice, const CZkBkNotifyAccount& account,
     try {
         Send(notice, account, delivery);
     } catch (const platform::ECSmtp& e) {
-        error = FailureLine(platform::MailErrorText(e));
-    } catch (const std::exception& e) {
-        error = FailureLine(std::string("Unknown: ") + e.what());
+        error = MailFailureLine(common::SpanishMailErrorText(e));
+    } catch (const std::exception&) {
+        error = MailFailureLine("Unknown: " + common::UnexpectedEndReason(std::current_exception()));
     }
     delivery.unlockSender();
     delivery.log(kLogGeneral, "Critical resource - Smtp - Release");

@@ -4,7 +4,8 @@
 // configuration while the run holds the mail sender (one run's mail at a time).
 //
 // Nothing here waits without limit: the wait for the mail sender and the send itself are bounded.
-// A mail that cannot go out is logged as an error with the reason; the run goes on either way.
+// A mail that cannot go out is logged as an error with the reason in Spanish; the run goes on
+// either way.
 
 #include <cstdint>
 #include <functional>
@@ -56,8 +57,11 @@ void SetMailAccount(platform::MailClient& mail, const CZkBkNotifyAccount& accoun
 // is, when both are (the mail then fails saying so).
 std::vector<std::string> NoticeRecipients(const std::string& adminAddress, const std::string& projectAddress);
 
-// Sends the e-mail through the account, logging the lock, the release and the outcome. True when
-// the server accepted it.
+// The log line of a notice e-mail that did not go out (text 105), with the reason in Spanish.
+std::string MailFailureLine(const std::string& reason);
+
+// Sends the e-mail through the account, logging the lock, the release and the outcome (a failure
+// with its reason in Spanish). True when the server accepted it.
 bool SendMailNotice(const MailNotice& notice, const CZkBkNotifyAccount& account, const MailNoticeDelivery& delivery);
 
 }  // namespace engine

@@ -2,6 +2,10 @@
 
 #include "engine/run/CZkBackupThread.h"
 
+#include <exception>
+#include <string>
+
+#include "common/SpanishErrors.h"
 #include "engine/notices/MailNotice.h"
 #include "engine/notices/WindowNotice.h"
 #include "engine/shutdown/RunPowerControl.h"
@@ -27,8 +31,9 @@ void CZkBackupThread::SendNotices(const platform::Time& namingTime) {
     // Each notice on its own: one that fails is logged and the other still goes.
     try {
         engine::SendWindowNotice(outcome, {actions.bOnErrorMsg, actions.bOnCompleteMsg, actions.bOnWarningMsg}, context);
-    } catch (const std::exception& e) {
-        Log(kLogError, std::string("Window notice not sent: ") + e.what());
+    } catch (const std::exception&) {
+        Log(kLogError, "No se pudo pasar la notificación a la ventana de resultados: " +
+                           common::UnexpectedEndReason(std::current_exception()));
         FlushLog();
     }
     try {
@@ -50,8 +55,8 @@ void CZkBackupThread::SendNotices(const platform::Time& namingTime) {
         };
         delivery.unlockSender = [&sender] { sender.Release(); };
         engine::SendMailNotice(*mail, m_request.project->GetConfig().NotifyAccount, delivery);
-    } catch (const std::exception& e) {
-        Log(kLogError, std::string("E-mail notice not sent: ") + e.what());
+    } catch (const std::exception&) {
+        Log(kLogError, engine::MailFailureLine(common::UnexpectedEndReason(std::current_exception())));
         FlushLog();
     }
 }

@@ -13,6 +13,7 @@ Status Fill(SharedLibrary& library, CurlFunctions& f) {
     if (!library.Symbol("curl_global_init", globalInit) || !library.Symbol("curl_easy_init", f.easy_init) ||
         !library.Symbol("curl_easy_cleanup", f.easy_cleanup) || !library.Symbol("curl_easy_setopt", f.easy_setopt) ||
         !library.Symbol("curl_easy_perform", f.easy_perform) ||
+        !library.Symbol("curl_easy_getinfo", f.easy_getinfo) ||
         !library.Symbol("curl_easy_strerror", f.easy_strerror) ||
         !library.Symbol("curl_slist_append", f.slist_append) ||
         !library.Symbol("curl_slist_free_all", f.slist_free_all) ||

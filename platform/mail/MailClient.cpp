@@ -1,11 +1,11 @@
 #include "platform/mail/MailClient.h"
 
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <unistd.h>
+#include <utility>
 
 #include "platform/mail/CurlLibrary.h"
 #include "platform/mail/MailMessage.h"
@@ -112,43 +112,51 @@ private:
     curl_slist* m_recipients = nullptr;
 };
 
-ECSmtp Failure(CURLcode code, const std::string& detail, const std::string& endpoint, const Transfer& transfer,
-               const std::string& login) {
-    std::string text = detail.empty() ? transfer.curl->easy_strerror(code) : detail;
-    const std::string reply = transfer.lastReply.empty() ? std::string() : " (server reply: " + transfer.lastReply + ")";
+ECSmtp::Reason ReasonOf(CURLcode code, const Transfer& transfer) {
     switch (code) {
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_CONNECT:
-        return ECSmtp(ECSmtp::connectFailed, "Cannot connect to the mail server " + endpoint + ": " + text);
-    case CURLE_OPERATION_TIMEDOUT:
-        return ECSmtp(ECSmtp::timedOut, "The mail server " + endpoint + " did not answer in time: " + text + reply);
-    case CURLE_PEER_FAILED_VERIFICATION:
-        return ECSmtp(ECSmtp::certificateRefused,
-                      "The certificate of the mail server " + endpoint + " was not accepted: " + text);
+    case CURLE_COULDNT_RESOLVE_HOST: return ECSmtp::unknownServer;
+    case CURLE_COULDNT_CONNECT: return ECSmtp::cannotConnect;
+    case CURLE_OPERATION_TIMEDOUT: return ECSmtp::noAnswerInTime;
+    case CURLE_PEER_FAILED_VERIFICATION: return ECSmtp::badCertificate;
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_SSL_CACERT_BADFILE:
     case CURLE_SSL_CERTPROBLEM:
     case CURLE_SSL_CIPHER:
     case CURLE_SSL_ENGINE_NOTFOUND:
     case CURLE_SSL_ENGINE_SETFAILED:
-    case CURLE_USE_SSL_FAILED:
-        return ECSmtp(ECSmtp::tlsFailed, "No secure connection to the mail server " + endpoint + ": " + text + reply);
-    case CURLE_LOGIN_DENIED:
-        return ECSmtp(ECSmtp::loginDenied,
-                      "The mail server " + endpoint + " refused the login \"" + login + "\"" + reply);
-    default:
-        break;
+    case CURLE_USE_SSL_FAILED: return ECSmtp::noSecureConnection;
+    case CURLE_LOGIN_DENIED: return ECSmtp::loginRefused;
+    default: break;
     }
     // A reply of 4xx or 5xx after the login: the server turned down the sender, a recipient or
     // the message itself.
     if (!transfer.lastReply.empty() && (transfer.lastReply[0] == '4' || transfer.lastReply[0] == '5'))
-        return ECSmtp(ECSmtp::messageRefused, "The mail server " + endpoint + " refused the message: " + text + reply);
-    return ECSmtp(ECSmtp::transferFailed, "Sending mail through " + endpoint + " failed: " + text + reply);
+        return ECSmtp::messageNotTaken;
+    return ECSmtp::sendFailed;
+}
+
+ECSmtp Failure(CURLcode code, CURL* curl, const std::string& detail, const std::string& endpoint, const Transfer& transfer,
+               const std::string& login) {
+    const ECSmtp::Reason reason = ReasonOf(code, transfer);
+    MailFailureFacts facts;
+    facts.endpoint = endpoint;
+    if (reason == ECSmtp::loginRefused) {
+        facts.value = login;
+    } else {
+        facts.libraryCode = static_cast<int>(code);
+        facts.libraryText = detail.empty() ? transfer.curl->easy_strerror(code) : detail;
+    }
+    if (reason == ECSmtp::unknownServer || reason == ECSmtp::cannotConnect) {
+        long systemCode = 0;  // why the system refused the connection, where it said
+        transfer.curl->easy_getinfo(curl, CURLINFO_OS_ERRNO, &systemCode);
+        facts.systemCode = static_cast<int>(systemCode);
+    } else if (reason != ECSmtp::badCertificate) {
+        facts.serverReply = transfer.lastReply;  // where it tells more than libcurl's words
+    }
+    return ECSmtp(reason, std::move(facts));
 }
 
 }  // namespace
-
-std::string MailErrorText(const ECSmtp& error) { return error.what(); }
 
 MailClient::MailClient() = default;
 MailClient::~MailClient() = default;
@@ -180,26 +188,23 @@ void MailClient::CheckSettings() const {
     bool ipv6 = false;
     const std::string host = mail::CleanHeaderValue(m_host);
     if (host.empty())
-        throw ECSmtp(ECSmtp::badSettings, "No mail server is set");
+        throw ECSmtp(ECSmtp::noServer);
     if (!IsPlainHost(host, &ipv6))
-        throw ECSmtp(ECSmtp::badSettings, "The mail server name \"" + host + "\" is not valid");
+        throw ECSmtp(ECSmtp::badServerName, {.value = host});
     if (m_port < 1 || m_port > 65535)
-        throw ECSmtp(ECSmtp::badSettings,
-                     "The mail server port " + std::to_string(m_port) + " is outside 1 to 65535");
+        throw ECSmtp(ECSmtp::badPort, {.value = std::to_string(m_port)});
     const std::string sender = mail::CleanHeaderValue(m_senderAddress);
     if (!mail::IsPlainAddress(sender))
-        throw ECSmtp(ECSmtp::badSettings, sender.empty() ? std::string("No sender address is set")
-                                                         : "The sender address \"" + sender + "\" is not valid");
+        throw sender.empty() ? ECSmtp(ECSmtp::noSender) : ECSmtp(ECSmtp::badSender, {.value = sender});
     const std::string replyTo = mail::CleanHeaderValue(m_replyTo);
     if (!replyTo.empty() && !mail::IsPlainAddress(replyTo))
-        throw ECSmtp(ECSmtp::badSettings, "The reply-to address \"" + replyTo + "\" is not valid");
+        throw ECSmtp(ECSmtp::badReplyTo, {.value = replyTo});
     if (m_recipients.empty())
-        throw ECSmtp(ECSmtp::badSettings, "No recipient is set");
+        throw ECSmtp(ECSmtp::noRecipient);
     for (const Recipient& recipient : m_recipients) {
         const std::string address = mail::CleanHeaderValue(recipient.address);
         if (!mail::IsPlainAddress(address))
-            throw ECSmtp(ECSmtp::badSettings, address.empty() ? std::string("No recipient address is set")
-                                                              : "The recipient address \"" + address + "\" is not valid");
+            throw address.empty() ? ECSmtp(ECSmtp::noRecipientAddress) : ECSmtp(ECSmtp::badRecipient, {.value = address});
     }
 }
 
@@ -262,7 +267,7 @@ int EndWhenCancelled(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 
 void MailClient::MailSend() {
     if (m_cancelled && m_cancelled->load())
-        throw ECSmtp(ECSmtp::transferFailed, "The mail was cancelled");
+        throw ECSmtp(ECSmtp::cancelled);
     Transfer transfer;
     transfer.message = BuildMessage(mail::FormatMailDate(std::time(nullptr)));
     transfer.caFile = m_caFile;
@@ -270,20 +275,19 @@ void MailClient::MailSend() {
         // Said plainly here rather than as a TLS failure later.
         std::FILE* file = std::fopen(m_caFile.c_str(), "rb");
         if (!file)
-            throw ECSmtp(ECSmtp::badSettings,
-                         "reading the mail server's CA file " + m_caFile + ": " + std::strerror(errno));
+            throw ECSmtp(ECSmtp::unreadableCaFile, {.failure = Error::FromErrno("reading the mail server's CA file", m_caFile)});
         std::fclose(file);
     }
 
     const Result<const mail::CurlFunctions*> functions = mail::Curl();
     if (!functions)
-        throw ECSmtp(ECSmtp::transferFailed, "The mail client could not be set up: " + functions.GetError().Text());
+        throw ECSmtp(ECSmtp::clientNotSetUp, {.failure = functions.GetError()});
     transfer.curl = *functions;
     const mail::CurlFunctions& api = **functions;
     CurlHandle handle(api);
     CURL* curl = handle.get();
     if (!curl)
-        throw ECSmtp(ECSmtp::transferFailed, "The mail client could not be set up");
+        throw ECSmtp(ECSmtp::clientNotSetUp);
 
     bool ipv6 = false;
     std::string host = mail::CleanHeaderValue(m_host);
@@ -341,13 +345,11 @@ void MailClient::MailSend() {
 
     const CURLcode result = api.easy_perform(curl);
     if (result == CURLE_ABORTED_BY_CALLBACK && m_cancelled && m_cancelled->load())
-        throw ECSmtp(ECSmtp::transferFailed, "The mail was cancelled");
+        throw ECSmtp(ECSmtp::cancelled);
     if (result == CURLE_USE_SSL_FAILED && login && !ssl)
-        throw ECSmtp(ECSmtp::tlsFailed, "The mail server " + endpoint +
-                                            " offers no STARTTLS: the login \"" + mail::CleanHeaderValue(m_login) +
-                                            "\" is not sent in clear, and the mail is not sent");
+        throw ECSmtp(ECSmtp::noStartTls, {.value = mail::CleanHeaderValue(m_login), .endpoint = endpoint});
     if (result != CURLE_OK)
-        throw Failure(result, mail::CleanHeaderValue(errorBuffer), endpoint, transfer, mail::CleanHeaderValue(m_login));
+        throw Failure(result, curl, mail::CleanHeaderValue(errorBuffer), endpoint, transfer, mail::CleanHeaderValue(m_login));
 }
 
 }  // namespace platform

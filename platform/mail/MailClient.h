@@ -18,41 +18,19 @@
 // per MailAddBodyLine.
 //
 // Time: connecting and the whole send are bounded (MailSetTimeouts). MailSend returns only when
-// the server accepted the message; every failure throws ECSmtp with an English text that tells
-// what failed and, where there was one, the server's reply.
+// the server accepted the message; every failure throws ECSmtp (MailError.h), which tells what
+// failed and, where there was one, the server's reply.
 //
 // Any thread may use its own MailClient; one object is not shared between threads.
 
 #include <atomic>
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "platform/mail/MailError.h"
+
 namespace platform {
-
-class ECSmtp : public std::runtime_error {
-public:
-    enum Code {
-        badSettings = 1,     // no server, a port outside 1..65535, a malformed address, an unreadable CA file
-        connectFailed,       // the server's name is unknown or nothing answers at its port
-        timedOut,            // the server took longer than the time-out
-        tlsFailed,           // the TLS handshake failed
-        certificateRefused,  // the server's certificate or host name did not verify
-        loginDenied,         // the server refused the login
-        messageRefused,      // the server refused the sender, the recipient or the message
-        transferFailed,      // the connection broke, or another failure
-    };
-
-    ECSmtp(Code code, const std::string& text) : std::runtime_error(text), m_code(code) {}
-    Code GetCode() const { return m_code; }
-
-private:
-    Code m_code;
-};
-
-// The English description of a mail failure.
-std::string MailErrorText(const ECSmtp& error);
 
 // The stored security choice of a mail account.
 enum class MailSecurity { None = 0, Ssl = 2 };

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <set>
 #include <signal.h>
 #include <sys/resource.h>
 #include <stdexcept>
@@ -18,6 +19,7 @@
 #include "platform/core/FileSystem.h"
 #include "platform/core/FileUtil.h"
 #include "platform/core/RootFolder.h"
+#include "platform/mail/MailError.h"
 #include "platform/zip/CZipException.h"
 #include "tests/support/EnglishWords.h"
 #include "tests/support/TempDir.h"
@@ -165,6 +167,58 @@ TEST(SpanishErrors, EveryReasonOfThePlatformLayerReadsInSpanish) {
         ASSERT_TRUE(text.starts_with("leer /a: ")) << text;
         ASSERT_FALSE(testsupport::EnglishWordsIn(reason).empty()) << reason;  // the check below would see it
         EXPECT_TRUE(testsupport::EnglishWordsIn(text).empty()) << text;
+    }
+}
+
+// Every failure of the mail client reads in Spanish, whatever English libcurl and the server add: its
+// reason in the program's words, the system's reason in Spanish (else libcurl's code), and the
+// server's status without its words.
+TEST(SpanishErrors, EveryMailFailureReadsInSpanish) {
+    using platform::ECSmtp;
+    const platform::MailFailureFacts curl{.endpoint = "mail.corvane.test:587",
+                                          .libraryCode = 67,
+                                          .libraryText = "Login denied",
+                                          .serverReply = "535 5.7.8 Authentication credentials invalid"};
+    const std::string server = "el servidor de correo mail.corvane.test:587";
+    const std::string status = " (respuesta del servidor: 535 5.7.8)";
+    const struct {
+        ECSmtp failure;
+        std::string spanish;
+    } cases[] = {
+        {ECSmtp(ECSmtp::noServer), "no hay ningún servidor de correo configurado"},
+        {ECSmtp(ECSmtp::badServerName, {.value = "mail/x"}), "el nombre del servidor de correo \"mail/x\" no es válido"},
+        {ECSmtp(ECSmtp::badPort, {.value = "0"}), "el puerto 0 del servidor de correo no está entre 1 y 65535"},
+        {ECSmtp(ECSmtp::noSender), "no hay ninguna dirección de remitente configurada"},
+        {ECSmtp(ECSmtp::badSender, {.value = "a@"}), "la dirección de remitente \"a@\" no es válida"},
+        {ECSmtp(ECSmtp::badReplyTo, {.value = "b@"}), "la dirección de respuesta \"b@\" no es válida"},
+        {ECSmtp(ECSmtp::noRecipient), "no hay ningún destinatario"},
+        {ECSmtp(ECSmtp::noRecipientAddress), "no hay ninguna dirección de destinatario configurada"},
+        {ECSmtp(ECSmtp::badRecipient, {.value = "c@"}), "la dirección de destinatario \"c@\" no es válida"},
+        {ECSmtp(ECSmtp::unreadableCaFile, {.failure = platform::Error("reading the mail server's CA file", "/etc/ca.pem", ENOENT)}),
+         "leer el archivo de autoridades de certificación del servidor de correo /etc/ca.pem: no existe el archivo o la carpeta"},
+        {ECSmtp(ECSmtp::unknownServer, {.endpoint = "mail.corvane.test:587", .libraryCode = 6, .libraryText = "Could not resolve host"}),
+         "no se encuentra " + server + " (error 6 de libcurl)"},
+        {ECSmtp(ECSmtp::cannotConnect, {.endpoint = "mail.corvane.test:587", .libraryCode = 7,
+                                        .libraryText = "Couldn't connect to server", .systemCode = EHOSTUNREACH}),
+         "no se puede conectar con " + server + ": no se llega al otro equipo por la red"},
+        {ECSmtp(ECSmtp::noAnswerInTime, curl), server + " no respondió a tiempo (error 67 de libcurl)" + status},
+        {ECSmtp(ECSmtp::noSecureConnection, curl),
+         "no se pudo establecer una conexión segura con " + server + " (error 67 de libcurl)" + status},
+        {ECSmtp(ECSmtp::noStartTls, {.value = "copias", .endpoint = "mail.corvane.test:587"}),
+         server + " no ofrece STARTTLS: el usuario \"copias\" nunca se envía sin cifrar, y el correo no se envía"},
+        {ECSmtp(ECSmtp::badCertificate, curl), "no se aceptó el certificado de " + server + " (error 67 de libcurl)" + status},
+        {ECSmtp(ECSmtp::loginRefused, {.value = "copias", .endpoint = "mail.corvane.test:587", .serverReply = curl.serverReply}),
+         server + " rechazó el usuario \"copias\"" + status},
+        {ECSmtp(ECSmtp::messageNotTaken, curl), server + " rechazó el mensaje (error 67 de libcurl)" + status},
+        {ECSmtp(ECSmtp::clientNotSetUp, {.failure = platform::Error("loading", "libcurl.so.4", ENOENT)}),
+         "no se pudo preparar el cliente de correo: cargar libcurl.so.4: no existe el archivo o la carpeta"},
+        {ECSmtp(ECSmtp::cancelled), "se canceló el envío del correo"},
+        {ECSmtp(ECSmtp::sendFailed, curl), "falló el envío del correo a través de mail.corvane.test:587 (error 67 de libcurl)" + status},
+    };
+    for (const auto& c : cases) {
+        const std::string text = common::SpanishMailErrorText(c.failure);
+        EXPECT_EQ(text, c.spanish) << c.failure.what();
+        EXPECT_EQ(testsupport::EnglishWordsIn(text), std::set<std::string>{}) << text;
     }
 }
 

@@ -48,6 +48,21 @@ protected:
         return *m_server;
     }
 
+    // A server that takes the login through STARTTLS alone (PLAIN), with a certificate made for
+    // 127.0.0.1 in the test's folder.
+    SmtpTestServer::Options StartTlsOptions(const std::string& login, const std::string& password) {
+        SmtpTestServer::Options options;
+        options.login = login;
+        options.password = password;
+        options.mechanisms = "PLAIN";
+        options.tls = SmtpTestServer::Tls::StartTls;
+        options.certFile = m_dir / "server.pem";
+        options.keyFile = m_dir / "server.key";
+        std::string error;
+        EXPECT_TRUE(MakeSelfSignedCertificate(options.certFile, options.keyFile, "IP:127.0.0.1", &error)) << error;
+        return options;
+    }
+
     engine::MailNoticeDelivery Delivery() {
         engine::MailNoticeDelivery delivery;
         delivery.log = [this](int level, const std::string& text) { m_log.emplace_back(level, text); };

@@ -60,8 +60,8 @@ TEST_F(MailNoticeTest, FailedSendIsLoggedAsAnErrorWithTheReasonAndTheSenderIsRel
         const char* reason;
     };
     const Case cases[] = {
-        {"nothing listening", 1, "Cannot connect to the mail server 127.0.0.1:1"},
-        {"port beyond 16 bits", 65561, "port 65561 is outside 1 to 65535"},
+        {"nothing listening", 1, "no se puede conectar con el servidor de correo 127.0.0.1:1"},
+        {"port beyond 16 bits", 65561, "el puerto 65561 del servidor de correo no está entre 1 y 65535"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

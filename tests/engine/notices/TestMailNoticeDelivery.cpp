@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "platform/core/Sync.h"
 #include "projects/config/CZkBkConfig.h"
 #include "tests/engine/notices/MailNoticeTest.h"
+#include "tests/support/EnglishWords.h"
 #include "tests/support/EnvGuard.h"
 #include "tests/support/SmtpTestServer.h"
 #include "tests/support/TempDir.h"
@@ -28,16 +31,9 @@ using testsupport::SmtpTestServer;
 namespace {
 
 TEST_F(MailNoticeTest, SentNoticeArrivesAsTheAccountAndTemplateSay) {
-    SmtpTestServer::Options options;
-    options.login = "backup";
-    options.password = "clave ñ";
-    options.mechanisms = "PLAIN";
     // A login is sent only through TLS.
-    options.tls = SmtpTestServer::Tls::StartTls;
-    options.certFile = m_dir / "server.pem";
-    options.keyFile = m_dir / "server.key";
-    std::string error;
-    ASSERT_TRUE(testsupport::MakeSelfSignedCertificate(options.certFile, options.keyFile, "IP:127.0.0.1", &error)) << error;
+    const SmtpTestServer::Options options = StartTlsOptions("backup", "clave ñ");
+    ASSERT_FALSE(HasFailure());
     StartServer(options);
     m_account.sSmtpCAFile = options.certFile;
     m_account.sSmtpLogin = "backup";
@@ -82,9 +78,51 @@ TEST_F(MailNoticeTest, BusySenderEndsTheWaitWithAnErrorAndNoMail) {
 
     ASSERT_EQ(m_log.size(), 2u);
     EXPECT_EQ(m_log[0], LogLine(0, "Recurso Crítico   - Smtp - Try to lock "));
-    EXPECT_EQ(m_log[1].first, 3);
-    EXPECT_NE(m_log[1].second.find("busy"), std::string::npos) << m_log[1].second;
+    EXPECT_EQ(m_log[1], LogLine(3, engine::MailFailureLine(
+                                       "el envío de correo siguió ocupado con el correo de otra copia durante 0 segundos")));
+    EXPECT_EQ(testsupport::EnglishWordsIn(m_log[1].second), std::set<std::string>{}) << m_log[1].second;
     EXPECT_TRUE(m_server->Messages().empty());
+}
+
+// A notice the server refuses, or that finds no server, is logged as one error line in Spanish
+// from end to end: the reason in the program's words, the server's status without its English.
+TEST_F(MailNoticeTest, AFailedNoticesLogLineIsSpanishWhole) {
+    const SmtpTestServer::Options tls = StartTlsOptions("backup", "right");
+    ASSERT_FALSE(HasFailure());
+    SmtpTestServer::Options plain = tls;
+    plain.tls = SmtpTestServer::Tls::None;
+    const std::string refused = "No se pudo enviar la notificación por correo electrónico: el servidor de correo 127.0.0.1:";
+    const struct {
+        const char* name;
+        std::optional<SmtpTestServer::Options> server;  // none: nothing listens
+        const char* password;
+        std::string reason;  // after the server's port
+    } cases[] = {
+        {"WrongPassword", tls, "wrong", " rechazó el usuario \"backup\" (respuesta del servidor: 535 5.7.8)"},
+        {"NoStartTls", plain, "right",
+         " no ofrece STARTTLS: el usuario \"backup\" nunca se envía sin cifrar, y el correo no se envía"},
+        {"NothingListens", std::nullopt, "right", ": el otro equipo rechazó la conexión"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_log.clear();
+        if (c.server) {
+            StartServer(*c.server);
+        } else {
+            m_server.reset();
+            m_account.iSmtpPort = 1;  // privileged, and nothing of ours listens there
+        }
+        m_account.sSmtpCAFile = tls.certFile;
+        m_account.sSmtpLogin = "backup";
+        m_account.sSmtpPwd.SetPassword(c.password);
+        EXPECT_FALSE(engine::SendMailNotice(Notice(), m_account, Delivery()));
+        ASSERT_EQ(m_log.size(), 4u);
+        const std::string expected = c.server ? refused + std::to_string(m_account.iSmtpPort) + c.reason
+                                              : "No se pudo enviar la notificación por correo electrónico: no se puede "
+                                                "conectar con el servidor de correo 127.0.0.1:1" + c.reason;
+        EXPECT_EQ(m_log[3], LogLine(3, expected));
+        EXPECT_EQ(testsupport::EnglishWordsIn(m_log[3].second), std::set<std::string>{}) << m_log[3].second;
+    }
 }
 
 // The project's own notice address gets the mail too, besides the administrator's; an address that

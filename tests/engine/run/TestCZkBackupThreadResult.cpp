@@ -8,6 +8,7 @@
 #include <functional>
 #include <mutex>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,20 @@ TEST_F(RunEndTest, WindowNoticeReportsTheRunsResult) {
         << m_sink->items[1]->text;
 }
 
+// A window notice that no window could take is logged as an error in Spanish, its reason too; the
+// run keeps its result.
+TEST_F(RunEndTest, AWindowNoticeNotTakenIsLoggedInSpanish) {
+    struct RefusingSink : engine::ResultMessageSink {
+        void PostResultMessage(std::unique_ptr<CBkResultMsgItem>) override { throw std::bad_alloc(); }
+    };
+    engine::InstallResultMessageSink(std::make_shared<RefusingSink>());
+    auto control = AddProject("Docs", Notify(false, true));
+    EXPECT_EQ(RunToEnd(*control).result, 0);
+    EXPECT_NE(Log().find("#E#PRJ#Docs#No se pudo pasar la notificación a la ventana de resultados: no queda memoria"),
+              std::string::npos)
+        << Log();
+}
+
 TEST_F(RunEndTest, EmailGoesOutAndOneThatCannotIsLoggedWhileTheRunKeepsItsResult) {
     testsupport::TempDir mailDir;
     testsupport::SmtpTestServer server({}, mailDir.Path());
@@ -133,7 +148,8 @@ TEST_F(RunEndTest, EmailGoesOutAndOneThatCannotIsLoggedWhileTheRunKeepsItsResult
     EXPECT_EQ(outcome.errors, 1) << "the failed mail counts as an error of the run";
     EXPECT_EQ(control->GetState() & CBkRunControl::kFailed, 0u);
     const std::string log = Log();
-    EXPECT_NE(log.find("#E#PRJ#Docs#No se pudo enviar la notificación por correo electrónico: Cannot connect"),
+    EXPECT_NE(log.find("#E#PRJ#Docs#No se pudo enviar la notificación por correo electrónico: no se puede conectar con el "
+                       "servidor de correo 127.0.0.1:1: el otro equipo rechazó la conexión"),
               std::string::npos)
         << log;
     EXPECT_NE(log.find("#N#PRJ#Docs#Critical resource - Smtp - Release"), std::string::npos);

@@ -72,7 +72,7 @@ protected:
             return e;
         }
         ADD_FAILURE() << "the send succeeded";
-        return platform::ECSmtp(platform::ECSmtp::transferFailed, "");
+        return platform::ECSmtp(platform::ECSmtp::sendFailed);
     }
 
     TempDir m_dir;
