@@ -188,3 +188,47 @@ TEST(RunFileChangedWhileRead, AChangedFileIsReadAgainOrStoredAsReadNeverTornNorL
 }
 
 }  // namespace
+
+namespace {
+
+// A file rewritten in place whose new version is longer than the one the collect met (a document
+// that grew, written anew over itself): opened between its cut and its last write, it is no shorter
+// than selected, yet what its open saw is less than one whole version, and the rest comes while it
+// is read. Told with a warning that it may be incomplete, as a file opened shorter than selected is.
+TEST(RunFileChangedWhileRead, AFileRewrittenLongerInPlaceAndOpenedHalfWrittenIsWarned) {
+    testsupport::TreeChangeHome home;
+    const std::string tree = home.Tree();
+    constexpr time_t kOld = 1700000000;
+    constexpr time_t kNew = 1700000500;
+    const std::string selected = Bytes(1024 * 1024, 'g');
+    // too large to be read ahead whole; its first half longer than the version selected
+    const std::string longer = Bytes(8 * 1024 * 1024, 'h');
+    constexpr size_t kFirstHalf = 4 * 1024 * 1024;
+    home.dir.WriteFile("tree/grown-anew.bin", selected);
+    const timespec times[2] = {{kOld, 0}, {kOld, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (tree + "/grown-anew.bin").c_str(), times, 0), 0);
+    // cut and its first half written once the collect met it; the rest written while it is read
+    home.starter.afterCollect = [&] { RewriteInPlace(tree + "/grown-anew.bin", longer.substr(0, kFirstHalf), kNew); };
+    std::atomic<bool> restWritten{false};
+    platform::ArchiveSetFileReadHook([&](const std::string& path) {
+        if (path != tree + "/grown-anew.bin" || restWritten.exchange(true))
+            return;
+        const int fd = ::open(path.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        const std::string rest = longer.substr(kFirstHalf);
+        ASSERT_EQ(::pwrite(fd, rest.data(), rest.size(), static_cast<off_t>(kFirstHalf)), static_cast<ssize_t>(rest.size()));
+        ::close(fd);
+    });
+    const testsupport::TreeRunEnd end = home.Run();
+    platform::ArchiveSetFileReadHook(nullptr);
+
+    EXPECT_EQ(end.result, CZkBackupThread::kResultOk) << home.Log();
+    EXPECT_EQ(home.Archived(), (std::map<std::string, std::string>{{"grown-anew.bin", longer.substr(0, kFirstHalf)}}));
+    EXPECT_EQ(end.warnings, 1) << home.Log();
+    const std::string log = home.Log();
+    const size_t line = log.find("#W#PRJ#Docs#[" + tree + "/grown-anew.bin] ");
+    ASSERT_NE(line, std::string::npos) << log;
+    EXPECT_NE(log.substr(line, log.find('\n', line) - line).find("puede estar incompleto"), std::string::npos) << log;
+}
+
+}  // namespace

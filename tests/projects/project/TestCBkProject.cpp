@@ -483,6 +483,32 @@ TEST_F(CBkProjectTest, APasswordFileThatCannotBeReadIsNotDeletedBySave) {
     }
 }
 
+// A link at Pwd.dat that leads to a password file (kept elsewhere, as a person keeps her settings
+// linked in from one place) is the program's own file reached through a link, as one at
+// project.cfg is: a new password is refused naming the link, and the link and the file it leads to
+// keep what they held.
+TEST_F(CBkProjectTest, ANewPasswordIsRefusedWhereALinkStandsAtThePasswordFile) {
+    CBkProject first(m_dir / "Ana");
+    ASSERT_TRUE(first.SetPassword("old secret"));
+    ASSERT_TRUE(first.Save()) << first.GetError().Text();
+    const std::string ledTo = m_dir / "Elsewhere/Pwd.dat";
+    std::filesystem::create_directories(m_dir / "Elsewhere");
+    std::filesystem::rename(m_dir / "Ana/Pwd.dat", ledTo);
+    const std::string before = m_dir.ReadFile("Elsewhere/Pwd.dat");
+    std::filesystem::create_symlink(ledTo, m_dir / "Ana/Pwd.dat");
+
+    CBkProject project(m_dir / "Ana");
+    (void)project.Load();
+    ASSERT_TRUE(project.SetPassword("new secret"));
+    EXPECT_FALSE(project.Save());
+    EXPECT_EQ(project.GetError().Text(), m_dir / "Ana/Pwd.dat" +
+                                             ": es un enlace, y QuentoBackup no lee ni escribe sus propios archivos a "
+                                             "través de un enlace");
+    ASSERT_TRUE(std::filesystem::is_symlink(m_dir / "Ana/Pwd.dat"));
+    EXPECT_EQ(std::filesystem::read_symlink(m_dir / "Ana/Pwd.dat"), ledTo);
+    EXPECT_EQ(m_dir.ReadFile("Elsewhere/Pwd.dat"), before);
+}
+
 // A run must never take a damaged or lost password for "no password" nor for another one.
 TEST_F(CBkProjectTest, APasswordThatCannotBeReadExactlyIsAFailureNeverAnotherPassword) {
     const std::vector<uint8_t> otherKey(ScrambleKey::DefaultTable().rbegin(), ScrambleKey::DefaultTable().rend());

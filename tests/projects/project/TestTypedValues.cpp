@@ -271,6 +271,18 @@ TEST(TypedValuesTest, RootsNestThroughOverlaysTheTableSpellsHard) {
         {"the root a link names as a lower folder", merged("@/link"), {"data/docs"}, {"merged"}, "es también"},
         {"a relative lower folder", relative, {"merged"}, {"other"}, unknown},
         {"beside a relative lower folder", relative, {"other"}, {"merged/deep"}, unknown},
+        // An overlay mounted inside a root shows the folders of its layers there: a root that is
+        // its lower or its upper folder is read again through the other root, as a root bind-mounted
+        // inside another is.
+        {"a root that is the lower folder of an overlay inside another root",
+         "42 28 0:42 / @/data/mnt rw - overlay overlay rw,lowerdir=@/other,upperdir=@/up2,workdir=@/work2\n",
+         {"other"}, {"data"}, "está dentro de"},
+        {"a root that is the upper folder of an overlay inside another root",
+         "42 28 0:42 / @/data/mnt rw - overlay overlay rw,lowerdir=@/inner,upperdir=@/other,workdir=@/work2\n",
+         {"other"}, {"data"}, "está dentro de"},
+        {"the root holding an overlay of another root",
+         "42 28 0:42 / @/data/mnt rw - overlay overlay rw,lowerdir=@/other,upperdir=@/up2,workdir=@/work2\n",
+         {"data"}, {"other"}, "contiene"},
         {"the root file system's relative layers",
          "30 1 0:30 / / rw - overlay overlay rw,lowerdir=l/A:l/B,upperdir=/var/d/diff,workdir=/var/d/work\n",
          {"data/docs"}, {"other"}, ""},
@@ -278,8 +290,8 @@ TEST(TypedValuesTest, RootsNestThroughOverlaysTheTableSpellsHard) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testsupport::TempDir dir;
-        for (const char* folder : {"data/docs/deep", "a,b/docs", "other", "up", "up2", "work", "work2", "inner",
-                                   "merged/deep"})
+        for (const char* folder : {"data/docs/deep", "data/mnt", "a,b/docs", "other", "up", "up2", "work", "work2",
+                                   "inner", "merged/deep"})
             fs::create_directories(dir / folder);
         fs::create_directory_symlink(dir / "data/docs", dir / "link");
         std::string table = "28 1 8:2 / / rw - ext4 /dev/sda2 rw\n" + c.table;
