@@ -83,67 +83,94 @@ std::vector<std::string> LayerNames(std::string_view value, bool list) {
     return names;
 }
 
-// The folders an overlay mount shows as one, its lower folders and its upper one, as its options
-// name them ("lowerdir=/a:/b", "upperdir=/u", "lowerdir+=", "datadir+="; libmount has undone the
-// kernel's octal escapes). An absolute one with its links resolved, as the kernel resolved them at
-// the mount. A relative one was taken from the working folder of the program that mounted it, which
-// the table does not say: it goes to `unknown`. None for any other mount.
-std::vector<std::string> OverlayLayers(const MountInfo& mount, std::vector<std::string>& unknown) {
-    std::vector<std::string> layers;
-    if (mount.fsType != "overlay")
-        return layers;
-    for (const std::string_view option : SplitOptions(mount.superOptions)) {
-        const size_t equals = std::min(option.find('='), option.size());
-        const std::string_view key = option.substr(0, equals);
-        if (equals == option.size() ||
-            (key != "lowerdir" && key != "upperdir" && key != "lowerdir+" && key != "datadir+"))
+// Adds `place` to the places seen, once.
+void AddPlace(SeenFolder& seen, std::string place) {
+    if (std::find(seen.places.begin(), seen.places.end(), place) == seen.places.end())
+        seen.places.push_back(std::move(place));
+}
+
+bool SameDevice(const MountInfo& a, const MountInfo& b) { return a.major == b.major && a.minor == b.minor; }
+
+// True when the overlay `overlay` mounts is among those looked at.
+bool LookedAt(const std::vector<const MountInfo*>& overlays, const MountInfo& overlay) {
+    return std::any_of(overlays.begin(), overlays.end(), [&](const MountInfo* m) { return SameDevice(*m, overlay); });
+}
+
+// The places of the folder at `inFileSystem` (its path from the top of the file system `holding`
+// mounts) in the other mounts of that file system: a bind mount of it or of a folder above it, the
+// device mounted twice.
+void AddMountsOfItsFileSystem(const std::string& inFileSystem, const MountInfo& holding,
+                              const std::vector<MountInfo>& mounts, SeenFolder& seen) {
+    for (const MountInfo& m : mounts) {
+        const std::string root = WithoutTrailingSlash(m.root);
+        if (&m == &holding || !SameDevice(m, holding) || root.empty() || !IsPathInside(inFileSystem, root))
             continue;
-        for (const std::string& layer : LayerNames(option.substr(equals + 1), key == "lowerdir")) {
-            if (layer.starts_with('/'))
-                layers.push_back(ResolvedPath(layer, SystemTree()));
-            else if (!layer.empty())
-                unknown.push_back(layer);
+        std::string place = MovedBelow(inFileSystem, root, m.mountPoint);
+        // A place that another mount covers shows that mount's files, not this folder.
+        if (MountShowing(place, mounts) == &m)
+            AddPlace(seen, std::move(place));
+    }
+}
+
+// The places of a folder shown through the overlay `holding` (at `inFileSystem` from its top), when
+// that overlay was not looked at yet (noted in `overlays`): each of its layers at the same place
+// below the layer's top.
+void AddItsLayers(const std::string& inFileSystem, const MountInfo& holding, const std::vector<MountInfo>& mounts,
+                  std::vector<const MountInfo*>& overlays, SeenFolder& seen) {
+    // Each overlay once: every place of one folder shows the same folder of the overlay.
+    if (holding.fsType != "overlay" || LookedAt(overlays, holding))
+        return;
+    overlays.push_back(&holding);
+    for (const std::string& layer : holding.layers)
+        AddPlace(seen, MovedBelow(inFileSystem, "/", layer));
+    // The root file system of a container is an overlay of folders named where it was mounted,
+    // outside what this system shows: its relative layers are none of the folders seen here.
+    if (std::none_of(mounts.begin(), mounts.end(),
+                     [&](const MountInfo& m) { return SameDevice(m, holding) && m.mountPoint == "/"; }))
+        seen.unknownLayers.insert(seen.unknownLayers.end(), holding.relativeLayers.begin(),
+                                  holding.relativeLayers.end());
+}
+
+// The places where overlays not looked at yet (`overlays`) show the folder at `path` (held by
+// `holding`), being one of their layers or a folder inside one: at the same place below the top of
+// each mount of the overlay that shows it. A layer shows the files of the mount it lies in, not
+// those of the mounts inside it: only a layer on `holding` shows this folder. Each such overlay is
+// noted as looked at: its other layers are other folders merged with this one, not places of it.
+void AddOverlaysOfIt(const std::string& path, const MountInfo& holding, const std::vector<MountInfo>& mounts,
+                     std::vector<const MountInfo*>& overlays, SeenFolder& seen) {
+    std::vector<const MountInfo*> showing;
+    for (const MountInfo& overlay : mounts) {
+        const std::string root = WithoutTrailingSlash(overlay.root);
+        if (overlay.layers.empty() || root.empty() || LookedAt(overlays, overlay))
+            continue;
+        for (const std::string& layer : overlay.layers) {
+            if (!IsPathInside(path, layer) || !IsPathInside(layer, holding.mountPoint))
+                continue;
+            showing.push_back(&overlay);
+            const std::string inOverlay = MovedBelow(path, layer, "/");
+            if (!IsPathInside(inOverlay, root))
+                continue;
+            std::string place = MovedBelow(inOverlay, root, overlay.mountPoint);
+            if (MountShowing(place, mounts) == &overlay)
+                AddPlace(seen, std::move(place));
         }
     }
-    return layers;
+    overlays.insert(overlays.end(), showing.begin(), showing.end());
 }
 
 // The places a mount table shows the folder at `path` at in one step: a bind mount of it or of a
-// folder above it, the device mounted twice; and, when `path` is shown through an overlay not
-// looked at yet (noted in `overlays`), each of its layers at the same place below the layer's top.
+// folder above it, the device mounted twice; the layers of an overlay it is shown through; an
+// overlay that shows it as a layer.
 void AddPlacesInOneStep(const std::string& path, const std::vector<MountInfo>& mounts,
                         std::vector<const MountInfo*>& overlays, SeenFolder& seen) {
     const MountInfo* holding = MountShowing(path, mounts);
     if (!holding)
         return;
-    const auto add = [&seen](std::string place) {
-        if (std::find(seen.places.begin(), seen.places.end(), place) == seen.places.end())
-            seen.places.push_back(std::move(place));
-    };
-    const auto sameDevice = [holding](const MountInfo& m) { return m.major == holding->major && m.minor == holding->minor; };
     // The folder as its file system has it: the device, and its path from the file system's top.
     const std::string inFileSystem = MovedBelow(path, holding->mountPoint, WithoutTrailingSlash(holding->root));
-    for (const MountInfo& m : mounts) {
-        const std::string root = WithoutTrailingSlash(m.root);
-        if (&m == holding || !sameDevice(m) || root.empty() || !IsPathInside(inFileSystem, root))
-            continue;
-        std::string place = MovedBelow(inFileSystem, root, m.mountPoint);
-        // A place that another mount covers shows that mount's files, not this folder.
-        if (MountShowing(place, mounts) == &m)
-            add(std::move(place));
-    }
-    // Each overlay once: every place of one folder shows the same folder of the overlay.
-    if (holding->fsType != "overlay" ||
-        std::any_of(overlays.begin(), overlays.end(), [&](const MountInfo* m) { return sameDevice(*m); }))
-        return;
-    overlays.push_back(holding);
-    std::vector<std::string> unknown;
-    for (const std::string& layer : OverlayLayers(*holding, unknown))
-        add(MovedBelow(inFileSystem, "/", layer));
-    // The root file system of a container is an overlay of folders named where it was mounted,
-    // outside what this system shows: its relative layers are none of the folders seen here.
-    if (std::none_of(mounts.begin(), mounts.end(), [&](const MountInfo& m) { return sameDevice(m) && m.mountPoint == "/"; }))
-        seen.unknownLayers.insert(seen.unknownLayers.end(), unknown.begin(), unknown.end());
+    AddMountsOfItsFileSystem(inFileSystem, *holding, mounts, seen);
+    AddItsLayers(inFileSystem, *holding, mounts, overlays, seen);
+    AddOverlaysOfIt(path, *holding, mounts, overlays, seen);
 }
 
 }  // namespace
@@ -154,6 +181,26 @@ bool IsPathInside(const std::string& path, const std::string& folder) {
     if (path.compare(0, folder.size(), folder) != 0)
         return false;
     return path.size() == folder.size() || path[folder.size()] == '/';
+}
+
+void ReadOverlayLayers(MountInfo& mount) {
+    mount.layers.clear();
+    mount.relativeLayers.clear();
+    if (mount.fsType != "overlay")
+        return;
+    for (const std::string_view option : SplitOptions(mount.superOptions)) {
+        const size_t equals = std::min(option.find('='), option.size());
+        const std::string_view key = option.substr(0, equals);
+        if (equals == option.size() ||
+            (key != "lowerdir" && key != "upperdir" && key != "lowerdir+" && key != "datadir+"))
+            continue;
+        for (const std::string& layer : LayerNames(option.substr(equals + 1), key == "lowerdir")) {
+            if (layer.starts_with('/'))
+                mount.layers.push_back(ResolvedPath(layer, SystemTree()));
+            else if (!layer.empty())
+                mount.relativeLayers.push_back(layer);
+        }
+    }
 }
 
 std::vector<MountInfo> ReadMounts(const SystemTree& tree) {
@@ -180,6 +227,7 @@ std::vector<MountInfo> ReadMounts(const SystemTree& tree) {
         m.fsType = TextOf(f.mnt_fs_get_fstype(fs));
         m.source = TextOf(f.mnt_fs_get_source(fs));
         m.superOptions = TextOf(f.mnt_fs_get_fs_options(fs));
+        ReadOverlayLayers(m);
     }
     return mounts;
 }

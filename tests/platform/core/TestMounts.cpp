@@ -94,8 +94,9 @@ TEST(FindMount, HostFollowsALinkIntoAnotherMount) {
 
 // A folder shown through an overlay is also the folder of each of its lower folders and its upper
 // one, at the same place below each, as the mount table names them (its options as libmount gives
-// them, the kernel's octal escapes undone: several lower folders, "\\:" for a colon inside a name);
-// a folder of another file system has no such places.
+// them, the kernel's octal escapes undone: several lower folders, "\\:" for a colon inside a name),
+// and a lower or upper folder is also seen where the overlay shows it; a folder of another file
+// system has no such places.
 TEST(PlacesOfFolder, AnOverlayShowsItsLayersFolders) {
     // Each mount on its own device: "/" (ext4), the overlay and a tmpfs beside it.
     std::vector<platform::MountInfo> mounts(3);
@@ -109,13 +110,16 @@ TEST(PlacesOfFolder, AnOverlayShowsItsLayersFolders) {
         mounts[i].fsType = types[i];
     }
     mounts[1].superOptions = "rw,lowerdir=/data/docs:/srv/a\\:b:/srv/sp ace,upperdir=/var/up/,workdir=/var/work";
+    platform::ReadOverlayLayers(mounts[1]);
     EXPECT_EQ(platform::PlacesOfFolder("/mnt/merged", mounts),
               (std::vector<std::string>{"/mnt/merged", "/data/docs", "/srv/a:b", "/srv/sp ace", "/var/up"}));
     EXPECT_EQ(platform::PlacesOfFolder("/mnt/merged/x/y", mounts),
               (std::vector<std::string>{"/mnt/merged/x/y", "/data/docs/x/y", "/srv/a:b/x/y", "/srv/sp ace/x/y",
                                         "/var/up/x/y"}));
     EXPECT_EQ(platform::PlacesOfFolder("/mnt/tmp/x", mounts), std::vector<std::string>{"/mnt/tmp/x"});
-    EXPECT_EQ(platform::PlacesOfFolder("/data/docs", mounts), std::vector<std::string>{"/data/docs"});
+    EXPECT_EQ(platform::PlacesOfFolder("/data/docs", mounts),
+              (std::vector<std::string>{"/data/docs", "/mnt/merged"}));
+    EXPECT_EQ(platform::PlacesOfFolder("/var/up/x", mounts), (std::vector<std::string>{"/var/up/x", "/mnt/merged/x"}));
 }
 
 // An overlay's layers as its options spell them: a "\\" keeps a comma or a colon inside a name (the
@@ -152,6 +156,7 @@ TEST(PlacesOfFolder, AnOverlaysLayersAsItsOptionsSpellThem) {
         mounts[1].fsType = "overlay";
         mounts[1].minor = 40;
         mounts[1].superOptions = c.options;
+        platform::ReadOverlayLayers(mounts[1]);
         const std::string folder = std::string(c.mountPoint) == "/" ? "/x" : std::string(c.mountPoint) + "/x";
         const platform::SeenFolder seen = platform::SeeFolder(folder, mounts);
         EXPECT_EQ(seen.places, c.places);
