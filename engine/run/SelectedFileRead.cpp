@@ -100,6 +100,8 @@ bool SelectedFileRead::Check() {
     m_replaced = m_selected.Identity.IsKnown() && file.identity != m_selected.Identity;
     m_cut = !m_replaced && file.version.size < static_cast<uint64_t>(m_selected.Size);
     m_readTime = projects::LastWriteTime(file.version.modified.tv_sec, file.version.modified.tv_nsec, m_timeMode);
+    m_changed = !m_replaced && !m_cut &&
+                (m_readTime != m_selected.Time || file.version.size != static_cast<uint64_t>(m_selected.Size));
     return true;
 }
 

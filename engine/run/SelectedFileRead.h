@@ -41,7 +41,7 @@ public:
 
     const std::optional<Refusal>& RefusedBy() const { return m_refusal; }
     // How the version stored differs from the file selected, given what the add read.
-    StoredVersion Stored(const platform::FileVersionRead& read) const { return {read, m_replaced, m_cut}; }
+    StoredVersion Stored(const platform::FileVersionRead& read) const { return {read, m_replaced, m_cut, m_changed}; }
     // The last write of the version read, as the catalogue records it.
     platform::Time ReadTime() const { return m_readTime; }
 
@@ -60,6 +60,7 @@ private:
     std::optional<Refusal> m_refusal;
     bool m_replaced = false;
     bool m_cut = false;
+    bool m_changed = false;
 };
 
 }  // namespace engine

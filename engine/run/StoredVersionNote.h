@@ -21,6 +21,10 @@ struct StoredVersion {
     // The file was shorter when it was opened than when the collect met it: stored as it was then,
     // which may be a rewrite in place caught between its cut and its last write.
     bool cutSinceSelected = false;
+    // The same file, no shorter, was written when it was opened since the collect met it (another
+    // last write or size): a rewrite in place may have been opened before its last write. Told only
+    // when the file grew while it was read, a write still going on.
+    bool changedSinceSelected = false;
 };
 
 struct VersionNote {

@@ -6,8 +6,11 @@
 // again. A file cut during the run (after the collect met it, or during a read and then read again)
 // is stored as it was read, named in a warning (it may hold less than one whole version), and
 // catalogued at the size stored with a time that makes the next run store it again: a file being
-// written anew may be read between its cut and its last write, and grow while it is read. A file saved by rename while it is read is stored as it was read, one whole version,
-// named in a note line, and the next run stores the new one.
+// written anew may be read between its cut and its last write, and grow while it is read; so may a
+// file written since the collect met it, no shorter, that grows while it is read (a log appended to
+// then too is told the same way: nothing tells the two apart). A file saved by rename while it is
+// read is stored as it was read, one whole version, named in a note line, and the next run stores
+// the new one.
 
 #include <gtest/gtest.h>
 
