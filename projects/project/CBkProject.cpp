@@ -374,7 +374,13 @@ bool CBkProject::Save() {
         return Fail(named.GetError());
     if (const platform::Status checked = CheckStoredTexts(); !checked)
         return Fail(checked.GetError());
-    for (const std::string& path : {m_folderPath, ConfigPath()})
+    // Nothing is written through a link, nor a link replaced by one of the project's files: Pwd.dat
+    // where a password is written to it (removing the password removes a link there, which writes
+    // through nothing; a password file that could not be read is kept as it is).
+    std::vector<std::string> written{m_folderPath, ConfigPath()};
+    if (!m_password.empty())
+        written.push_back(PasswordPath());
+    for (const std::string& path : written)
         if (platform::Error linked = LinkRefusedAt(path); linked.IsSet())
             return Fail(std::move(linked));
     bool madeFolder = false;
