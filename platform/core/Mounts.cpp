@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <memory>
 #include <string_view>
+#include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unordered_map>
 
 namespace platform {
 
@@ -83,6 +85,49 @@ std::vector<std::string> LayerNames(std::string_view value, bool list) {
     return names;
 }
 
+// The layers of the overlays of one table with their links resolved (ResolvedPath), each folder
+// that holds layers resolved once: the many layers of a table of containers lie in a few folders,
+// and a layer's own name is then looked at alone.
+class LayerFolders {
+public:
+    std::string Resolved(const std::string& layer) {
+        const std::string path = WithoutTrailingSlash(layer);
+        const size_t slash = path.rfind('/');
+        const std::string name = path.substr(slash + 1);
+        struct stat info {};
+        if (slash == 0 || name == "." || name == ".." || (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)))
+            return ResolvedPath(path, SystemTree());
+        const auto [folder, added] = m_resolved.try_emplace(path.substr(0, slash));
+        if (added)
+            folder->second = ResolvedPath(folder->first, SystemTree());
+        return folder->second == "/" ? "/" + name : folder->second + "/" + name;
+    }
+
+private:
+    std::unordered_map<std::string, std::string> m_resolved;
+};
+
+// ReadOverlayLayers, with the folders of the table's layers resolved so far.
+void ReadLayers(MountInfo& mount, LayerFolders& folders) {
+    mount.layers.clear();
+    mount.relativeLayers.clear();
+    if (mount.fsType != "overlay")
+        return;
+    for (const std::string_view option : SplitOptions(mount.superOptions)) {
+        const size_t equals = std::min(option.find('='), option.size());
+        const std::string_view key = option.substr(0, equals);
+        if (equals == option.size() ||
+            (key != "lowerdir" && key != "upperdir" && key != "lowerdir+" && key != "datadir+"))
+            continue;
+        for (const std::string& layer : LayerNames(option.substr(equals + 1), key == "lowerdir")) {
+            if (layer.starts_with('/'))
+                mount.layers.push_back(folders.Resolved(layer));
+            else if (!layer.empty())
+                mount.relativeLayers.push_back(layer);
+        }
+    }
+}
+
 // Adds `place` to the places seen, once.
 void AddPlace(SeenFolder& seen, std::string place) {
     if (std::find(seen.places.begin(), seen.places.end(), place) == seen.places.end())
@@ -102,8 +147,10 @@ bool LookedAt(const std::vector<const MountInfo*>& overlays, const MountInfo& ov
 void AddMountsOfItsFileSystem(const std::string& inFileSystem, const MountInfo& holding,
                               const std::vector<MountInfo>& mounts, SeenFolder& seen) {
     for (const MountInfo& m : mounts) {
+        if (&m == &holding || !SameDevice(m, holding))
+            continue;
         const std::string root = WithoutTrailingSlash(m.root);
-        if (&m == &holding || !SameDevice(m, holding) || root.empty() || !IsPathInside(inFileSystem, root))
+        if (root.empty() || !IsPathInside(inFileSystem, root))
             continue;
         std::string place = MovedBelow(inFileSystem, root, m.mountPoint);
         // A place that another mount covers shows that mount's files, not this folder.
@@ -140,15 +187,13 @@ void AddOverlaysOfIt(const std::string& path, const MountInfo& holding, const st
                      std::vector<const MountInfo*>& overlays, SeenFolder& seen) {
     std::vector<const MountInfo*> showing;
     for (const MountInfo& overlay : mounts) {
-        const std::string root = WithoutTrailingSlash(overlay.root);
-        if (overlay.layers.empty() || root.empty() || LookedAt(overlays, overlay))
-            continue;
         for (const std::string& layer : overlay.layers) {
-            if (!IsPathInside(path, layer) || !IsPathInside(layer, holding.mountPoint))
+            if (!IsPathInside(path, layer) || !IsPathInside(layer, holding.mountPoint) || LookedAt(overlays, overlay))
                 continue;
             showing.push_back(&overlay);
+            const std::string root = WithoutTrailingSlash(overlay.root);
             const std::string inOverlay = MovedBelow(path, layer, "/");
-            if (!IsPathInside(inOverlay, root))
+            if (root.empty() || !IsPathInside(inOverlay, root))
                 continue;
             std::string place = MovedBelow(inOverlay, root, overlay.mountPoint);
             if (MountShowing(place, mounts) == &overlay)
@@ -184,23 +229,8 @@ bool IsPathInside(const std::string& path, const std::string& folder) {
 }
 
 void ReadOverlayLayers(MountInfo& mount) {
-    mount.layers.clear();
-    mount.relativeLayers.clear();
-    if (mount.fsType != "overlay")
-        return;
-    for (const std::string_view option : SplitOptions(mount.superOptions)) {
-        const size_t equals = std::min(option.find('='), option.size());
-        const std::string_view key = option.substr(0, equals);
-        if (equals == option.size() ||
-            (key != "lowerdir" && key != "upperdir" && key != "lowerdir+" && key != "datadir+"))
-            continue;
-        for (const std::string& layer : LayerNames(option.substr(equals + 1), key == "lowerdir")) {
-            if (layer.starts_with('/'))
-                mount.layers.push_back(ResolvedPath(layer, SystemTree()));
-            else if (!layer.empty())
-                mount.relativeLayers.push_back(layer);
-        }
-    }
+    LayerFolders folders;
+    ReadLayers(mount, folders);
 }
 
 std::vector<MountInfo> ReadMounts(const SystemTree& tree) {
@@ -214,6 +244,7 @@ std::vector<MountInfo> ReadMounts(const SystemTree& tree) {
     if (!table || !iter || f.mnt_table_parse_file(table.get(), tree.Path("/proc/self/mountinfo").c_str()) != 0)
         return mounts;
     libmnt_fs* fs = nullptr;
+    LayerFolders layerFolders;
     while (f.mnt_table_next_fs(table.get(), iter.get(), &fs) == 0) {
         MountInfo& m = mounts.emplace_back();
         m.id = f.mnt_fs_get_id(fs);
@@ -227,7 +258,7 @@ std::vector<MountInfo> ReadMounts(const SystemTree& tree) {
         m.fsType = TextOf(f.mnt_fs_get_fstype(fs));
         m.source = TextOf(f.mnt_fs_get_source(fs));
         m.superOptions = TextOf(f.mnt_fs_get_fs_options(fs));
-        ReadOverlayLayers(m);
+        ReadLayers(m, layerFolders);
     }
     return mounts;
 }

@@ -122,6 +122,45 @@ TEST(PlacesOfFolder, AnOverlayShowsItsLayersFolders) {
     EXPECT_EQ(platform::PlacesOfFolder("/var/up/x", mounts), (std::vector<std::string>{"/var/up/x", "/mnt/merged/x"}));
 }
 
+// A lower or upper folder is seen where each overlay of it shows it, and where the mounts of that
+// overlay (a bind mount of a folder in it, an overlay of the overlay) show it in turn; not through
+// a mount inside the layer (an overlay's layer shows its own file system, not the mounts in it), and
+// the other layers of the overlay are other folders, not places of it.
+TEST(PlacesOfFolder, ALayerIsSeenWhereItsOverlaysShowIt) {
+    struct Mount {
+        const char* point;
+        const char* type;
+        unsigned minor;
+        const char* root;
+        const char* options;
+    };
+    const Mount table[] = {
+        {"/", "ext4", 2, "/", ""},
+        {"/data/tmp", "tmpfs", 3, "/", ""},
+        {"/mnt/merged", "overlay", 40, "/", "rw,lowerdir=/data:/srv/other,upperdir=/var/up,workdir=/var/work"},
+        {"/srv/bound", "overlay", 40, "/docs/deep", "rw,lowerdir=/data:/srv/other,upperdir=/var/up,workdir=/var/work"},
+        {"/mnt/again", "overlay", 41, "/", "rw,lowerdir=/mnt/merged/docs,upperdir=/var/up2,workdir=/var/work2"},
+    };
+    std::vector<platform::MountInfo> mounts;
+    for (const Mount& m : table) {
+        platform::MountInfo& mount = mounts.emplace_back();
+        mount.mountPoint = m.point;
+        mount.fsType = m.type;
+        mount.minor = m.minor;
+        mount.root = m.root;
+        mount.superOptions = m.options;
+        platform::ReadOverlayLayers(mount);
+    }
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        {"/data/docs/deep/x", {"/data/docs/deep/x", "/mnt/merged/docs/deep/x", "/srv/bound/x", "/mnt/again/deep/x"}},
+        {"/var/up/docs", {"/var/up/docs", "/mnt/merged/docs", "/mnt/again"}},
+        {"/data/tmp/x", {"/data/tmp/x"}},
+        {"/srv/other", {"/srv/other", "/mnt/merged"}},
+    };
+    for (const auto& [folder, places] : cases)
+        EXPECT_EQ(platform::PlacesOfFolder(folder, mounts), places) << folder;
+}
+
 // An overlay's layers as its options spell them: a "\\" keeps a comma or a colon inside a name (the
 // options split at the other commas, a "lowerdir=" list at the other colons), "lowerdir+=",
 // "datadir+=" and "upperdir=" name one folder each, a colon included; a layer named by a relative
