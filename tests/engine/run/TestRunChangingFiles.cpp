@@ -3,7 +3,9 @@
 // time. Neither is ever left out: every run's archive holds both (as 7z and unzip read them), the
 // log's copy is a version it had (a prefix of what it holds at the end), the database's copy is
 // named in a warning when its every read met a change, and the catalogue gives the size of the bytes
-// each archive holds.
+// each archive holds. The log, written since the run selected it and growing while it is read, is
+// named in a warning too (a rewrite in place caught between its cut and its last write looks the
+// same to the run), or in a note when it was not written between the two.
 
 #include <gtest/gtest.h>
 
@@ -137,15 +139,22 @@ TEST(RunChangingFiles, ALogAndADatabaseWrittenAt100HzAreInEveryRunsArchive) {
         EXPECT_EQ(catalogued[static_cast<size_t>(run)].at("data.db").size, static_cast<int64_t>(databaseCopy.size()));
         EXPECT_EQ(fs::exists(out + "/tree/small/file0.txt"), run == 0);
     }
-    // Each warning of the runs names the database, read on every read while it was rewritten.
+    // Each warning of the runs names the database, read on every read while it was rewritten, or the
+    // log, appended to since it was selected and while it was read.
     const std::string changed = "[" + tree + "/data.db] cambió mientras se leía: guardado como se leyó, puede ser inconsistente";
+    const std::string logGrown = "[" + tree + "/app.log] cambió desde que se seleccionó; creció mientras se leía: "
+                                 "guardado como era al abrirlo, ";
     int warned = 0;
     for (const int w : warnings)
         warned += w;
+    const size_t logWarned = Count(backupLog, "#W#PRJ#Docs#" + logGrown);
     EXPECT_EQ(Count(backupLog, "#W#PRJ#Docs#"), static_cast<size_t>(warned)) << backupLog;
-    EXPECT_EQ(Count(backupLog, "#W#PRJ#Docs#" + changed), static_cast<size_t>(warned)) << backupLog;
+    EXPECT_EQ(Count(backupLog, "#W#PRJ#Docs#" + changed) + logWarned, static_cast<size_t>(warned)) << backupLog;
+    EXPECT_EQ(Count(backupLog, "#W#PRJ#Docs#[" + tree + "/app.log]"), logWarned) << backupLog;
+    EXPECT_EQ(Count(backupLog, " bytes, puede estar incompleto"), logWarned) << backupLog;
     EXPECT_GE(warned, 1) << backupLog;
-    EXPECT_GE(Count(backupLog, "#N#PRJ#Docs#[" + tree + "/app.log] creció mientras se leía"), 1u) << backupLog;
+    EXPECT_GE(Count(backupLog, "#N#PRJ#Docs#[" + tree + "/app.log] creció mientras se leía") + logWarned, 1u)
+        << backupLog;
     EXPECT_EQ(backupLog.find("No se guarda ["), std::string::npos) << backupLog;
 }
 
