@@ -6,9 +6,14 @@
 #include "common/TimeSizeSystem.h"
 #include "projects/catalogue/CBkProjectFileList.h"
 #include "projects/project/CBkProject.h"
+#include "projects/project/ProjectFileLinks.h"
 #include "projects/tasks/CBkRunControl.h"
 
 std::unique_ptr<CBkProjectFileList> CZkBackupThread::LoadCatalogue() {
+    // The catalogue is the project's own file, read here and replaced once the archive is placed:
+    // never through a link at its name, which every run refuses before it writes anything.
+    if (platform::Error linked = projects::LinkRefusedAt(CataloguePath()); linked.IsSet())
+        Fail("Failed loading of file list - " + common::SpanishErrorText(linked));
     auto catalogue = std::make_unique<CBkProjectFileList>(this);
     // A full backup starts from an empty catalogue: every file counts as new.
     if (m_request.fullBackup)

@@ -69,6 +69,13 @@ Result<PathInfo> QueryPath(const std::string& path, Links links) {
     return InfoOf(st);
 }
 
+Result<PathInfo> QueryPathIn(const UniqueFd& folder, const std::string& name, const std::string& path) {
+    struct stat st {};
+    if (::fstatat(folder.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return Error::FromErrno("reading the details of", path);
+    return InfoOf(st);
+}
+
 Result<PathInfo> QueryDescriptor(const UniqueFd& fd, const std::string& path) {
     struct stat st {};
     if (::fstat(fd.Get(), &st) != 0)

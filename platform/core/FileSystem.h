@@ -41,6 +41,9 @@ enum class Links {
 };
 
 Result<PathInfo> QueryPath(const std::string& path, Links links = Links::Follow);
+// What stands at `name` in the folder open on `folder`, a link answering for itself; `path` names
+// it in a failure.
+Result<PathInfo> QueryPathIn(const UniqueFd& folder, const std::string& name, const std::string& path);
 // The same of what an open descriptor refers to; `path` names it in a failure.
 Result<PathInfo> QueryDescriptor(const UniqueFd& fd, const std::string& path);
 // Re-modes or re-owns what the descriptor refers to (the permission bits of `mode`).

@@ -14,6 +14,7 @@
 #include "platform/core/FileSystem.h"
 #include "platform/core/FileUtil.h"
 #include "projects/config/CZkBkConfig.h"
+#include "projects/project/ProjectFileLinks.h"
 #include "projects/project/ProjectFileNames.h"
 #include "projects/project/ProjectNames.h"
 #include "projects/stored/NamesInFile.h"
@@ -33,18 +34,8 @@ constexpr const char* kPasswordFile = "Pwd.dat";
 constexpr const char* kPasswordKeyCheck = "PwdKeyCheck";
 constexpr const char* kStrongEncryption = "bStrongEncryption";
 constexpr const char* kSaveName = "project-save";
-constexpr const char* kLinkRefusal =
-    "es un enlace, y QuentoBackup no lee ni escribe sus propios archivos a través de un enlace";
-
 constexpr const char* kScheduleItem = "Item";
 constexpr const char* kRootSection = "Folder_";
-
-// The refusal of a link at `path` (one that leads nowhere included); none where no link stands.
-platform::Error LinkRefusedAt(const std::string& path) {
-    const platform::Result<platform::PathInfo> there = platform::QueryPath(path, platform::Links::NoFollow);
-    return there && there->kind == platform::PathInfo::Kind::Link ? platform::Error("", path, kLinkRefusal)
-                                                                  : platform::Error();
-}
 
 std::string RootSection(size_t index) { return kRootSection + std::to_string(index); }
 
@@ -212,7 +203,7 @@ platform::Error CBkProject::ReadSettingsFile(CIniFile& ini, bool& exists) {
     m_settingsFileUnread = true;
     // A link in the place of the project's folder is a project that cannot be read, as one at its
     // file is: what it leads to (another folder, or nothing) is not the project's.
-    if (platform::Error linked = LinkRefusedAt(m_folderPath); linked.IsSet()) {
+    if (platform::Error linked = projects::LinkRefusedAt(m_folderPath); linked.IsSet()) {
         exists = true;
         return linked;
     }
@@ -232,8 +223,8 @@ platform::Error CBkProject::ReadSettingsFile(CIniFile& ini, bool& exists) {
     }
     // The program's own files are never read or written through a link (one that leads nowhere
     // included): what it leads to is not the project's.
-    if (there && there->kind == platform::PathInfo::Kind::Link)
-        return platform::Error("", ConfigPath(), kLinkRefusal);
+    if (platform::Error linked = projects::LinkRefusedAt(ConfigPath()); linked.IsSet())
+        return linked;
     ini.Load();
     if (ini.GetLoadStatus() == CIniFile::LoadStatus::CannotOpen)
         return ini.GetError();
@@ -316,7 +307,7 @@ bool CBkProject::ReadRoots(const CIniFile& ini, platform::Error* damage) {
 void CBkProject::ReadPasswordFile() {
     m_password.clear();
     // Nothing is read or made through a link in the place of the project's folder.
-    m_passwordProblem = LinkRefusedAt(m_folderPath);
+    m_passwordProblem = projects::LinkRefusedAt(m_folderPath);
     m_passwordUnread = m_passwordProblem.IsSet();
     if (m_passwordUnread)
         return;
@@ -381,7 +372,7 @@ bool CBkProject::Save() {
     if (!m_password.empty())
         written.push_back(PasswordPath());
     for (const std::string& path : written)
-        if (platform::Error linked = LinkRefusedAt(path); linked.IsSet())
+        if (platform::Error linked = projects::LinkRefusedAt(path); linked.IsSet())
             return Fail(std::move(linked));
     bool madeFolder = false;
     if (!common::FileExists(m_folderPath)) {

@@ -4,13 +4,12 @@
 
 #include "common/CLogFile.h"
 #include "common/CZkErrorCounter.h"
-#include "common/FilesFolders.h"
 #include "common/PathText.h"
 #include "common/ProgramTextTable.h"
 #include "common/SizeDateText.h"
 #include "platform/core/TextParts.h"
 #include "platform/core/File.h"
-#include "platform/core/FileReader.h"
+#include "platform/core/FileSystem.h"
 #include "platform/core/FileUtil.h"
 #include "projects/project/CBkProject.h"
 
@@ -21,44 +20,9 @@ namespace {
 
 constexpr size_t kStatusFileMaxRead = 100;
 
-// The first bytes of a status file opened in `folder`; a missing file is created empty, as the
-// start-up pass leaves it. Nothing when the file cannot be read.
-std::optional<std::string> ReadStatusFileIn(const platform::HeldFolder& folder, const char* name) {
-    platform::File file;
-    if (!file.OpenIn(folder.Descriptor(), name, folder.PathOf(name), platform::File::Access::ReadOnly,
-                     platform::File::Create::No, 0, platform::File::Target::RegularFileOnly)) {
-        if (file.GetError().SystemCode() != ENOENT)
-            return std::nullopt;
-        (void)platform::WriteFileAtomicIn(folder.Descriptor(), folder.PathOf(name), "");
-        return std::string();
-    }
-    char buffer[kStatusFileMaxRead];
-    const int64_t got = file.ReadAt(0, buffer, sizeof buffer);
-    if (got < 0)
-        return std::nullopt;
-    return std::string(buffer, static_cast<size_t>(got));
-}
-
-// The same by the file's path.
-std::optional<std::string> ReadStatusFileAt(const std::string& path) {
-    if (!common::FileExists(path)) {
-        (void)platform::WriteFileAtomic(path, "");
-        return std::string();
-    }
-    platform::FileReader reader;
-    if (!reader.Open(path))
-        return std::nullopt;
-    char buffer[kStatusFileMaxRead];
-    size_t got = 0;
-    while (got < sizeof buffer) {
-        const long n = reader.Read(buffer + got, sizeof buffer - got);
-        if (n < 0)
-            return std::nullopt;
-        if (n == 0)
-            break;
-        got += static_cast<size_t>(n);
-    }
-    return std::string(buffer, got);
+// Whether a link (one that leads nowhere included) stands where a status file was looked for.
+bool IsLink(const platform::Result<platform::PathInfo>& there) {
+    return there && there->kind == platform::PathInfo::Kind::Link;
 }
 
 // The project's folder opened as the constructor says; none when it cannot be.
@@ -167,19 +131,42 @@ void CBkRunControl::SetTimesChanged() {
 
 std::string CBkRunControl::StatusFilePath(const char* name) const { return m_folderPath + "/" + name; }
 
+// Never read through a link nor waiting on a FIFO: anything but a regular file at the name is a
+// file that cannot be read. A missing file is created empty, as the start-up pass leaves it.
 std::optional<std::string> CBkRunControl::ReadStatusFile(const char* name) const {
-    if (m_folder.IsOpen())
-        return ReadStatusFileIn(m_folder, name);
-    return m_byPath ? ReadStatusFileAt(StatusFilePath(name)) : std::nullopt;
+    using platform::File;
+    if (!m_folder.IsOpen() && !m_byPath)
+        return std::nullopt;
+    File file;
+    const bool opened =
+        m_folder.IsOpen()
+            ? file.OpenIn(m_folder.Descriptor(), name, m_folder.PathOf(name), File::Access::ReadOnly, File::Create::No,
+                          0, File::Target::RegularFileOnly)
+            : file.Open(StatusFilePath(name), File::Access::ReadOnly, File::Create::No, 0, File::Target::RegularFileOnly);
+    if (!opened) {
+        if (file.GetError().SystemCode() != ENOENT)
+            return std::nullopt;
+        WriteStatusFile(name, "");
+        return std::string();
+    }
+    char buffer[kStatusFileMaxRead];
+    const int64_t got = file.ReadAt(0, buffer, sizeof buffer);
+    if (got < 0)
+        return std::nullopt;
+    return std::string(buffer, static_cast<size_t>(got));
 }
 
 // A file that cannot be written is skipped: the times it keeps are only shown, and the running bit
-// of a run that ended is read at the next start as the end of the program during a run.
+// of a run that ended is read at the next start as the end of the program during a run. So is one
+// with a link at its name: the program's own files are never written through a link, nor a link
+// replaced by one of them.
 void CBkRunControl::WriteStatusFile(const char* name, const std::string& text) const {
-    if (m_folder.IsOpen())
-        (void)platform::WriteFileAtomicIn(m_folder.Descriptor(), m_folder.PathOf(name), text);
-    else if (m_byPath)
+    if (m_folder.IsOpen()) {
+        if (!IsLink(platform::QueryPathIn(*m_folder.Descriptor(), name, m_folder.PathOf(name))))
+            (void)platform::WriteFileAtomicIn(m_folder.Descriptor(), m_folder.PathOf(name), text);
+    } else if (m_byPath && !IsLink(platform::QueryPath(StatusFilePath(name), platform::Links::NoFollow))) {
         (void)platform::WriteFileAtomic(StatusFilePath(name), text);
+    }
 }
 
 void CBkRunControl::ReadPrjStat() {

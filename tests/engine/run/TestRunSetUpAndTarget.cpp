@@ -79,6 +79,40 @@ TEST_F(RunSetUpTest, ADamagedCatalogueFailsTheRunAndStaysAsItWas) {
     EXPECT_TRUE(home.Logged("#N#PRJ#Docs#Load file list - " + catalogue + " [NA]"));
 }
 
+// A link at the catalogue's name (to a catalogue kept elsewhere, or leading nowhere) is the
+// project's own file reached through a link: every run, full or not, fails naming it before it
+// writes anything, and the link and the catalogue it leads to stay as they were.
+TEST_F(RunSetUpTest, ALinkAtTheCatalogueFailsTheRunNamingIt) {
+    home.Dir().WriteFile("data/a.txt", "abc");
+    uint32_t rootId = 0;
+    auto control = home.AddProject("Docs", [&](CBkProject& p) {
+        rootId = static_cast<uint32_t>(ProbeRunHome::AddRoot(p, home.Dir() / "data")->GetId());
+    });
+    const std::string catalogue = home.Dir() / "Projects/Docs/LastFilesList.lst";
+    const std::string elsewhere = home.Dir() / "elsewhere/LastFilesList.lst";
+    fs::create_directories(home.Dir() / "elsewhere");
+    SaveCatalogue(elsewhere, home.Dir() / "data/", rootId);
+    const std::string kept = ReadAll(elsewhere);
+    for (const std::string& ledTo : {elsewhere, home.Dir() / "nowhere/LastFilesList.lst"}) {
+        fs::remove(catalogue);
+        fs::create_symlink(ledTo, catalogue);
+        for (const bool full : {false, true}) {
+            SCOPED_TRACE(ledTo + (full ? ", full" : ""));
+            const ProbeOutcome outcome = home.Run(*control, false, full);
+            EXPECT_EQ(outcome.result, CZkBackupThread::kResultFailed);
+            EXPECT_NE(outcome.worstMessage.find(catalogue + ": es un enlace, y QuentoBackup no lee ni escribe sus "
+                                                            "propios archivos a través de un enlace"),
+                      std::string::npos)
+                << outcome.worstMessage;
+            EXPECT_FALSE(outcome.archiveOpened);
+            ASSERT_TRUE(fs::is_symlink(catalogue));
+            EXPECT_EQ(fs::read_symlink(catalogue), ledTo);
+        }
+    }
+    EXPECT_EQ(ReadAll(elsewhere), kept);
+    EXPECT_FALSE(fs::exists(home.Dir() / "nowhere"));
+}
+
 TEST_F(RunSetUpTest, AProjectWithoutRootsFails) {
     auto control = home.AddProject("Empty", [](CBkProject&) {});
     const ProbeOutcome outcome = home.Run(*control);

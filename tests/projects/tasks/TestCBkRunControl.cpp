@@ -139,6 +139,54 @@ TEST_F(RunControlTest, StatusFilesAreReadLeniently) {
     EXPECT_EQ(m_control->GetState(), CBkRunControl::kCreated);
 }
 
+// A link at a status file's name (to a file kept elsewhere, or leading nowhere) is the program's own
+// file reached through a link: nothing is read through it, and neither a read nor a write replaces
+// it or writes through it, whether the project's folder is held or, not there when the run control
+// was made, reached by its path.
+TEST_F(RunControlTest, AStatusFileIsNeitherReadNorWrittenThroughALink) {
+    namespace fs = std::filesystem;
+    const char* names[] = {CBkRunControl::kPrjStatName, CBkRunControl::kPrjErrStateName};
+    for (const bool byPath : {false, true}) {
+        for (const bool dangling : {false, true}) {
+            SCOPED_TRACE(std::string(byPath ? "by path" : "held") + (dangling ? ", dangling" : ""));
+            testsupport::TempDir dir;
+            const std::string folder = dir / "Projects/Linked";
+            const auto made = [&] {
+                return std::make_shared<CBkRunControl>(std::make_unique<CBkProject>(folder, &m_owner), &m_starter);
+            };
+            std::shared_ptr<CBkRunControl> control = byPath ? made() : nullptr;
+            fs::create_directories(folder);
+            if (!control)
+                control = made();
+            dir.WriteFile("elsewhere/PrjStat.dat", "05/03/2009 14:07:00");
+            dir.WriteFile("elsewhere/PrjErrState.dat", "01/01/2000 00:00:00;1;0");
+            for (const char* name : names)
+                fs::create_symlink(dir / ((dangling ? "nowhere/" : "elsewhere/") + std::string(name)),
+                                   folder + "/" + name);
+
+            control->ReadPrjStat();
+            control->ReadPrjErrState();
+            EXPECT_EQ(control->GetStatus().lastRun, Time::Empty());
+            EXPECT_EQ(control->GetState() & CBkRunControl::kFailed, 0u);
+            control->SetState(CBkRunControl::kFailed, 0);
+            control->WritePrjStat();
+            for (const char* name : names) {
+                ASSERT_TRUE(fs::is_symlink(folder + "/" + name)) << name;
+                EXPECT_EQ(fs::read_symlink(folder + "/" + name),
+                          dir / ((dangling ? "nowhere/" : "elsewhere/") + std::string(name)));
+            }
+            EXPECT_FALSE(fs::exists(dir / "nowhere"));
+            EXPECT_EQ(dir.ReadFile("elsewhere/PrjStat.dat"), "05/03/2009 14:07:00");
+            EXPECT_EQ(dir.ReadFile("elsewhere/PrjErrState.dat"), "01/01/2000 00:00:00;1;0");
+
+            // Without the link, the same route writes the file.
+            fs::remove(folder + "/" + CBkRunControl::kPrjStatName);
+            control->WritePrjStat();
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder + "/" + CBkRunControl::kPrjStatName)));
+        }
+    }
+}
+
 TEST_F(RunControlTest, StateChangesSignalTheirEventsAndOnlyRunningAndFailedRewriteTheFile) {
     const uint32_t kRunning = CBkRunControl::kRunning, kFailed = CBkRunControl::kFailed;
     const struct {
