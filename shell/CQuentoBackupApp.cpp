@@ -16,6 +16,7 @@
 #include "shell/HomeHeldNotice.h"
 #include "shell/InstanceChannel.h"
 #include "shell/QuitRoutes.h"
+#include "platform/core/EndSignals.h"
 #include "platform/core/Places.h"
 
 // The launcher's wait covers what the instance's end may take after the quit: a restore window's
@@ -39,6 +40,10 @@ int CQuentoBackupApp::InitInstance(int argc, char** argv) {
 }
 
 int CQuentoBackupApp::RunInstance(int argc, char** argv) {
+    // The end signals are caught from the first moment: one that comes while the program starts (the
+    // session ends, a launcher's "/Quit" found it still starting) is kept in their pipe, and the quit
+    // routes carry it out once the start-up is complete. Until then it ended the process at once.
+    platform::CatchEndSignals();
     // The lock before anything else: a launcher that looks while this process starts finds it.
     CQuentoMainDlg* window = nullptr;
     shell::InstanceServer server([&window](const std::string& word) {
@@ -57,15 +62,19 @@ int CQuentoBackupApp::RunInstance(int argc, char** argv) {
     // process's instance lock cannot see, and a start refused so ends with its own status even where
     // no display can be opened.
     engine::ProgramHomeLock homeLock(platform::ProgramHome());
-    if (first && !homeLock.Take())
+    if (first && !homeLock.Take()) {
+        platform::ReleaseEndSignals();
         return RefuseHeldHome(homeLock.RefusalText(), argc, argv);
+    }
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QCoreApplication::setApplicationName(QStringLiteral("QuentoBackup"));
     gui::InstallQtSpanish();
     if (!first) {
-        // A second start tells the running instance (an empty word), once it listens, and ends silently.
-        shell::SendWhenReady(std::string(), kReadyTimeoutMs);
+        // A second start tells the running instance (an empty word), once it listens, and ends silently;
+        // asked to end already, it ends at once.
+        if (!platform::ReleaseEndSignals())
+            shell::SendWhenReady(std::string(), kReadyTimeoutMs);
         return 0;
     }
     CQuentoMainDlg mainWindow;
@@ -78,6 +87,7 @@ int CQuentoBackupApp::RunInstance(int argc, char** argv) {
         // A work folder of the home that the program must not use: said as a held home is.
         EndInstance(mainWindow, server, &homeLock);
         window = nullptr;
+        platform::ReleaseEndSignals();
         return RefuseHeldHome(mainWindow.StartRefusal());
     }
     std::unique_ptr<shell::QuitRoutes> routes = RouteQuits(mainWindow, server, &homeLock);
@@ -118,55 +128,66 @@ void CQuentoBackupApp::EndInstance(CQuentoMainDlg& mainWindow, shell::InstanceSe
     server.Close();
 }
 
+namespace {
+
+// The launcher's status for what the running instance made of its word, said on standard error.
+int ReportSent(const std::string& word, shell::SendResult result) {
+    switch (result) {
+    case shell::SendResult::Sent: return 0;
+    case shell::SendResult::Unknown:
+        std::fprintf(stderr, "Comando Descono [%s]\n", shell::PrintableWord(word).c_str());
+        return 2;
+    case shell::SendResult::Busy:
+        std::fprintf(stderr, "QuentoBackup: el programa en marcha está ocupado y sigue en marcha\n");
+        return CQuentoBackupApp::kStatusBusy;
+    case shell::SendResult::NoAnswer:
+        std::fprintf(stderr, "QuentoBackup: el programa en marcha no respondió\n");
+        return 1;
+    case shell::SendResult::NoInstance: break;
+    }
+    return 1;
+}
+
+// A quit answers whether the instance it found has ended within the wait, whatever the channel
+// said; a refused one, that it goes on. An instance that took the word is ending: while its runs
+// and restores stop, the launcher waits for it as long as its end may take, and says so.
+int ReportQuit(const std::string& word, shell::SendResult result) {
+    if (result == shell::SendResult::Busy)
+        return ReportSent(word, result);
+    if (shell::WaitForInstanceEnd(CQuentoBackupApp::kQuitWaitMs))
+        return 0;
+    const bool sent = result == shell::SendResult::Sent;
+    const int waitedMs = sent ? CQuentoBackupApp::kEndingWaitMs : CQuentoBackupApp::kQuitWaitMs;
+    if (sent) {
+        std::fprintf(stderr, "QuentoBackup: el programa en marcha detiene sus tareas; se espera a que termine, hasta %d s\n",
+                     CQuentoBackupApp::kEndingWaitMs / 1000);
+        if (shell::WaitForInstanceEnd(CQuentoBackupApp::kEndingWaitMs - CQuentoBackupApp::kQuitWaitMs)) {
+            std::fprintf(stderr, "QuentoBackup: el programa en marcha terminó\n");
+            return 0;
+        }
+    }
+    std::fprintf(stderr, "QuentoBackup: el programa en marcha no terminó en %d s\n", waitedMs / 1000);
+    return CQuentoBackupApp::kStatusQuitTimedOut;
+}
+
+}  // namespace
+
 int CQuentoBackupApp::RunLauncher(int argc, char** argv, const std::string& commandLine, std::string* refusal) {
     QCoreApplication app(argc, argv);
     const std::string word = shell::TrimmedCommandWord(commandLine);
     const bool quit = word == shell::kQuitWord || word == shell::kQuitIfIdleWord;
-    auto report = [&word](shell::SendResult result) {
-        switch (result) {
-        case shell::SendResult::Sent: return 0;
-        case shell::SendResult::Unknown:
-            std::fprintf(stderr, "Comando Descono [%s]\n", shell::PrintableWord(word).c_str());
-            return 2;
-        case shell::SendResult::Busy:
-            std::fprintf(stderr, "QuentoBackup: el programa en marcha está ocupado y sigue en marcha\n");
-            return kStatusBusy;
-        case shell::SendResult::NoAnswer:
-            std::fprintf(stderr, "QuentoBackup: el programa en marcha no respondió\n");
-            return 1;
-        case shell::SendResult::NoInstance: break;
-        }
-        return 1;
-    };
-    // A quit answers whether the instance it found has ended within the wait, whatever the channel
-    // said; a refused one, that it goes on. An instance that took the word is ending: while its runs
-    // and restores stop, the launcher waits for it as long as its end may take, and says so.
-    auto reportQuit = [&report](shell::SendResult result) {
-        if (result == shell::SendResult::Busy)
-            return report(result);
-        if (shell::WaitForInstanceEnd(kQuitWaitMs))
-            return 0;
-        const int waitedMs = result == shell::SendResult::Sent ? kEndingWaitMs : kQuitWaitMs;
-        if (result == shell::SendResult::Sent) {
-            std::fprintf(stderr, "QuentoBackup: el programa en marcha detiene sus tareas; se espera a que termine, hasta %d s\n",
-                         kEndingWaitMs / 1000);
-            if (shell::WaitForInstanceEnd(kEndingWaitMs - kQuitWaitMs)) {
-                std::fprintf(stderr, "QuentoBackup: el programa en marcha terminó\n");
-                return 0;
-            }
-        }
-        std::fprintf(stderr, "QuentoBackup: el programa en marcha no terminó en %d s\n", waitedMs / 1000);
-        return kStatusQuitTimedOut;
-    };
-    // An instance that runs, or is still starting, takes the word once it listens.
+    // An instance that runs, or is still starting, takes the word once it listens. One still starting
+    // when the wait runs out is left the quit as its end signal, which it carries out once started.
     auto sendToInstance = [&]() -> std::optional<int> {
         if (!shell::InstanceRunning() && !shell::InstanceStarting())
             return std::nullopt;
-        const shell::SendResult result = shell::SendWhenReady(word, kReadyTimeoutMs);
+        shell::SendResult result = shell::SendWhenReady(word, kReadyTimeoutMs);
+        if (word == shell::kQuitWord && result == shell::SendResult::NoInstance && shell::AskStartingInstanceToEnd())
+            result = shell::SendResult::Sent;
         if (quit)
-            return reportQuit(result);
+            return ReportQuit(word, result);
         if (result != shell::SendResult::NoInstance)
-            return report(result);
+            return ReportSent(word, result);
         return std::nullopt;
     };
     if (const std::optional<int> status = sendToInstance())
@@ -198,11 +219,13 @@ int CQuentoBackupApp::RunLauncher(int argc, char** argv, const std::string& comm
         std::fprintf(stderr, "QuentoBackup: el programa terminó al iniciarse, sin quedar listo\n");
         return 1;
     case shell::StartedInstance::NotReadyInTime:
+        if (word == shell::kQuitWord && shell::AskStartingInstanceToEnd())
+            return ReportQuit(word, shell::SendResult::Sent);
         std::fprintf(stderr, "QuentoBackup: el programa no estuvo listo a tiempo\n");
         return 1;
     }
     const shell::SendResult result = shell::SendCommandWord(word, kConnectTimeoutMs);
     if (quit && result != shell::SendResult::NoInstance)
-        return reportQuit(result);
-    return report(result);
+        return ReportQuit(word, result);
+    return ReportSent(word, result);
 }

@@ -4,7 +4,9 @@
 // (which opens its monitor when it has no tray to show) and ends at once.
 // With arguments it is a launcher: it forwards its command word to the running instance, starting one
 // first when none runs and waiting (bounded) until it is ready, and ends. A word sent while the
-// running instance starts waits for it (bounded) rather than starting another. Its exit status:
+// running instance starts waits for it (bounded) rather than starting another; a "/Quit" whose wait
+// runs out first is left with the starting instance as the end signal, which the instance keeps from
+// its first moment and carries out as its quit once its start-up is complete. Its exit status:
 // 0 done, 1 no instance could take the word, 2 a word the program does not know, 3 "/Quit" was sent
 // but the running instance had not ended within kQuitWaitMs (kEndingWaitMs when it took the word),
 // 4 "/QuitIfIdle" was refused: the running instance is busy and goes on, 5 (kStatusHomeHeld) another

@@ -145,22 +145,33 @@ std::vector<std::string> LockPlaceOf(uint32_t pid) {
     return place;
 }
 
-}  // namespace
-
-bool InstanceStarting() {
+// The processes that would take this process's instance lock: the same program, user and folders,
+// no word; the first only unless `all`.
+std::vector<uint32_t> InstancesOfThisPlace(bool all) {
+    std::vector<uint32_t> found;
     const uint32_t self = platform::CurrentProcessId();
     const std::string program = platform::ProcessExePath(self);
     if (program.empty())
-        return false;
+        return found;
     const std::vector<std::string> place = LockPlaceOf(self);
-    bool found = false;
     platform::EnumProcesses([&](uint32_t pid, const std::string& exe) {
-        // One that would take this process's lock: the same program, user and folders, no word.
-        found = pid != self && exe == program && platform::ProcessOfThisUser(pid) &&
-                platform::ProcessArguments(pid).size() == 1 && LockPlaceOf(pid) == place;
-        return !found;
+        if (pid != self && exe == program && platform::ProcessOfThisUser(pid) &&
+            platform::ProcessArguments(pid).size() == 1 && LockPlaceOf(pid) == place)
+            found.push_back(pid);
+        return all || found.empty();
     });
     return found;
+}
+
+}  // namespace
+
+bool InstanceStarting() { return !InstancesOfThisPlace(false).empty(); }
+
+bool AskStartingInstanceToEnd() {
+    bool asked = false;
+    for (const uint32_t pid : InstancesOfThisPlace(true))
+        asked = platform::AskProcessToEnd(pid) || asked;
+    return asked;
 }
 
 bool WaitForReadyInstance(int timeoutMs) { return WaitForStartedInstance({}, timeoutMs) == StartedInstance::Ready; }

@@ -7,7 +7,8 @@
 // line back: "OK" when the word was taken, "UNKNOWN" for a word the program does not know, "BUSY"
 // for a word refused while the program works. Every wait is bounded: a line that does not come
 // complete in time is dropped, and so are connections beyond a few open at once. A word sent while
-// the instance starts is sent again until it listens, within the sender's wait.
+// the instance starts is sent again until it listens, within the sender's wait (a "/Quit" still not
+// taken then is left with the starting instance as its end signal: AskStartingInstanceToEnd).
 
 #include <cstdint>
 #include <functional>
@@ -81,6 +82,10 @@ SendResult SendWhenReady(const std::string& word, int timeoutMs);
 // folders that place the instance lock where this process looks for it: an instance that may not
 // hold the lock yet.
 bool InstanceStarting();
+// Asks each such process to end (SIGTERM): an instance keeps the signal from its first moment and
+// quits once its start-up is complete, as "/Quit" quits it; a second start ends. For a "/Quit" whose
+// wait for a starting instance ran out. True when one was asked.
+bool AskStartingInstanceToEnd();
 // Waits, at most `timeoutMs`, until a started instance is ready (its socket accepts a connection).
 bool WaitForReadyInstance(int timeoutMs);
 enum class StartedInstance { Ready, Ended, NotReadyInTime };

@@ -6,7 +6,9 @@
 //   then ran on. Here it is `quit`, the same quit as the launcher's "/Quit" and the tray's "Salir".
 //   So is any other Quit event the application gets.
 // - SIGTERM, SIGHUP and SIGINT: `quit` too, called on the window thread (the handler only writes to
-//   a pipe the window thread watches).
+//   a pipe the window thread watches). The pipe keeps what came before the routes were made: the
+//   running instance catches the signals from its first moment, so one that came while it started
+//   is its quit as soon as the routes are in place.
 // - The loss of the display (the X server ended, a remote session cut). Qt's X11 platform ends the
 //   process with exit() as soon as it finds its connection broken, from its event loop or from
 //   Xlib's error handler, always after a warning: exit() then destroyed the program's static objects

@@ -28,7 +28,10 @@ extern "C" void OnEndSignal(int signal) {
 }  // namespace
 
 int CatchEndSignals() {
-    if (g_signalPipe[0] < 0 && pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    // The actions kept are those from before the first catch: a second one would keep its own.
+    if (g_signalPipe[0] >= 0)
+        return g_signalPipe[0];
+    if (pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return -1;
     struct sigaction action {};
     action.sa_handler = OnEndSignal;
@@ -49,17 +52,20 @@ void DrainEndSignals() {
     }
 }
 
-void ReleaseEndSignals() {
+bool ReleaseEndSignals() {
     for (size_t i = 0; i < kEndSignals.size(); ++i) {
         if (g_caught[i])
             sigaction(kEndSignals[i], &g_previousActions[i], nullptr);
         g_caught[i] = false;
     }
+    char byte = 0;
+    const bool came = g_signalPipe[0] >= 0 && read(g_signalPipe[0], &byte, 1) == 1;
     for (int& end : g_signalPipe) {
         if (end >= 0)
             close(end);
         end = -1;
     }
+    return came;
 }
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <signal.h>
 #include <string_view>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -47,6 +48,8 @@ std::string OwnStatusField(const std::string& name) {
 }
 
 void EndProcessNow(int exitCode) { std::_Exit(exitCode); }
+
+bool AskProcessToEnd(uint32_t pid) { return pid > 0 && kill(static_cast<pid_t>(pid), SIGTERM) == 0; }
 
 std::string ProcessExePath(uint32_t pid, const SystemTree& tree) {
     const std::string link = tree.Path("/proc/" + std::to_string(pid) + "/exe");

@@ -37,6 +37,10 @@ std::string OwnStatusField(const std::string& name);
 // still use the program's objects cannot meet them destroyed).
 [[noreturn]] void EndProcessNow(int exitCode);
 
+// Asks a process to end as the end of a session does (SIGTERM); false when it cannot be asked (it has
+// ended, or it is not ours).
+bool AskProcessToEnd(uint32_t pid);
+
 // The executable of one process; empty when it cannot be read.
 std::string ProcessExePath(uint32_t pid, const SystemTree& tree = SystemTree::Current());
 

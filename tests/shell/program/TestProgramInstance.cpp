@@ -2,6 +2,7 @@
 // that forward their words to it, and what start-up and shutdown write into the logs.
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -14,6 +15,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <thread>
 
@@ -29,6 +31,10 @@
 namespace {
 
 constexpr int kStartMs = 60000;
+// A start-up's end and the program's quit after it, on a loaded machine.
+constexpr int kEndMs = 180000;
+// Starts tried for one held before it listens.
+constexpr int kHoldAttempts = 5;
 
 class ProgramInstanceTest : public ::testing::Test {
 protected:
@@ -127,6 +133,54 @@ protected:
         return outcome;
     }
 
+    // Starts the instance and stops it in its start-up: after it took the program home (its lock file
+    // is there), before it listens. A start-up that got to listening first is tried again.
+    bool StartHeldInStartUp() {
+        m_dir.WriteFile("program/backup.log", "");  // not a first start, which opens windows of its own
+        const std::string homeLock = m_programHome + "/QuentoBackup.lock";
+        for (int attempt = 0; attempt < kHoldAttempts; ++attempt) {
+            std::filesystem::remove(homeLock);
+            std::filesystem::remove(shell::ReadySocketPath());
+            Prepare(m_instance, {});
+            m_instance.start();
+            if (!m_instance.waitForStarted(kStartMs))
+                return false;
+            const auto pid = static_cast<pid_t>(m_instance.processId());
+            const QDeadlineTimer deadline(kStartMs);
+            while (!std::filesystem::exists(homeLock) && !deadline.hasExpired())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (::kill(pid, SIGSTOP) != 0)
+                return false;
+            while (ProcessState(pid) != 'T' && !deadline.hasExpired())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (ProcessState(pid) == 'T' && !std::filesystem::exists(shell::ReadySocketPath()))
+                return true;
+            m_instance.kill();
+            m_instance.waitForFinished(kStartMs);
+        }
+        return false;
+    }
+
+    // The state letter of /proc/<pid>/stat ('T' stopped); 0 when it cannot be read.
+    static char ProcessState(pid_t pid) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string text;
+        std::getline(stat, text);
+        const size_t name = text.rfind(')');
+        return name == std::string::npos || name + 2 >= text.size() ? 0 : text[name + 2];
+    }
+
+    // True when SIGTERM waits for `pid` (a stopped process keeps what it is sent).
+    static bool EndSignalWaits(pid_t pid) {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        for (std::string line; std::getline(status, line);) {
+            if ((line.starts_with("ShdPnd:") || line.starts_with("SigPnd:")) &&
+                (std::stoull(line.substr(7), nullptr, 16) & (1ULL << (SIGTERM - 1))) != 0)
+                return true;
+        }
+        return false;
+    }
+
     void QuitInstance() {
         EXPECT_EQ(Launch({QStringLiteral("/Quit")}).status, 0);
         ASSERT_TRUE(m_instance.waitForFinished(kStartMs));
@@ -198,6 +252,44 @@ TEST_F(ProgramInstanceTest, QuitTellsWhenTheInstanceDidNotEnd) {
     // The word reached the instance once it went on: it ends, and a later "/Quit" finds none.
     ASSERT_TRUE(m_instance.waitForFinished(kStartMs));
     EXPECT_EQ(Launch({QStringLiteral("/Quit")}).status, 0);
+}
+
+// Asked to end while its start-up is held (stopped here, as a loaded machine holds it) longer than a
+// launcher waits for it to be ready: by that launcher's "/Quit", or by SIGTERM (the session ends while
+// the program starts at log-in). The program keeps the request and, once it goes on, quits as it
+// always does, writing its end line; the launcher sees it end. The quit was lost: the launcher gave
+// up after its wait and the program ran on, and SIGTERM ended it at once without its end.
+TEST_F(ProgramInstanceTest, AnEndAskedWhileTheStartUpIsHeldIsCarriedOutOnceItGoesOn) {
+    for (const bool byLauncher : {true, false}) {
+        SCOPED_TRACE(byLauncher ? "/Quit" : "SIGTERM");
+        ASSERT_TRUE(StartHeldInStartUp());
+        const auto pid = static_cast<pid_t>(m_instance.processId());
+        QProcess launcher;
+        if (byLauncher) {
+            Prepare(launcher, {QStringLiteral("/Quit")});
+            launcher.start();
+            ASSERT_TRUE(launcher.waitForStarted(kStartMs));
+            // Past its wait for the program to listen, the launcher leaves the quit with it.
+            const QDeadlineTimer deadline(CQuentoBackupApp::kReadyTimeoutMs + kStartMs);
+            while (!EndSignalWaits(pid) && !launcher.waitForFinished(50) && !deadline.hasExpired()) {
+            }
+            ASSERT_TRUE(EndSignalWaits(pid)) << "the launcher left nothing: " << launcher.exitCode() << " "
+                                             << launcher.readAllStandardError().toStdString();
+        } else {
+            ASSERT_EQ(::kill(pid, SIGTERM), 0);
+        }
+        ASSERT_EQ(::kill(pid, SIGCONT), 0);
+        ASSERT_TRUE(m_instance.waitForFinished(kEndMs));
+        EXPECT_EQ(m_instance.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(m_instance.exitCode(), 0);
+        EXPECT_NE(Log("backup.log").find("  " + common::GetProgramText(81) + "\r\n"), std::string::npos)
+            << Log("backup.log");
+        if (byLauncher) {
+            ASSERT_TRUE(launcher.waitForFinished(kEndMs));
+            EXPECT_EQ(launcher.exitCode(), 0) << launcher.readAllStandardError().toStdString();
+        }
+        EXPECT_FALSE(shell::InstanceRunning());
+    }
 }
 
 // What a launcher tells on a terminal is worded in Spanish, as the windows are: a running program

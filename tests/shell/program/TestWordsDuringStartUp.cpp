@@ -117,7 +117,8 @@ void SendDuringStartUp(const QString& word, int first) {
             const int quitStatus = program.Finish(quit);
             EXPECT_TRUE(QuitTaken(quitStatus)) << quitStatus << " at " << moment << " ms: " << program.m_errors;
         }
-        EXPECT_TRUE(program.instance.waitForFinished(kWaitMs)) << word.toStdString() << " at " << moment << " ms";
+        EXPECT_TRUE(program.instance.waitForFinished(kWaitMs))
+            << word.toStdString() << " at " << moment << " ms, launcher " << status << ": " << program.m_errors;
         EXPECT_EQ(program.instance.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.instance.exitCode(), 0);
         // the monitor was open: its placement was saved as it closed
