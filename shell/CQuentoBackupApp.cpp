@@ -42,7 +42,8 @@ int CQuentoBackupApp::InitInstance(int argc, char** argv) {
 int CQuentoBackupApp::RunInstance(int argc, char** argv) {
     // The end signals are caught from the first moment: one that comes while the program starts (the
     // session ends, a launcher's "/Quit" found it still starting) is kept in their pipe, and the quit
-    // routes carry it out once the start-up is complete. Until then it ended the process at once.
+    // routes carry it out once the start-up is complete. A start that ends otherwise lets them go
+    // first (its box of a refused home ends on a signal as any process does).
     platform::CatchEndSignals();
     // The lock before anything else: a launcher that looks while this process starts finds it.
     CQuentoMainDlg* window = nullptr;
