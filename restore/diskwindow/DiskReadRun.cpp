@@ -9,6 +9,8 @@
 
 namespace restore {
 
+DiskReadWindowView::DiskReadWindowView(CZkBkDiskRead* window, int run) : m_window(window), m_runNumber(run) {}
+
 // Calls reach the window through the application object: the window may go at any time, and only
 // the window thread may find out whether it still exists.
 void DiskReadWindowView::SetStatus(const std::string& text) {

@@ -34,7 +34,9 @@ struct DiskReadEnd {
 
 class DiskReadWindowView : public CZkBkDiskReadView {
 public:
-    DiskReadWindowView(CZkBkDiskRead* window, int run) : m_window(window), m_runNumber(run) {}
+    // Out of line: the weak pointer to the window takes the window's whole class, which this
+    // header only declares ahead.
+    DiskReadWindowView(CZkBkDiskRead* window, int run);
     void SetRun(const CZkBkDiskReadThread* run) { m_run = run; }
 
     void SetStatus(const std::string& text) override;
