@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer, checks that every file of
-# its batches compiles on its own (scripts/check-plain.py), and runs every test, then builds the
-# threaded test programs with ThreadSanitizer and runs them (scripts/test-threads.sh).
+# its batches and every header compiles on its own (scripts/check-plain.py), and runs every test,
+# then builds the threaded test programs with ThreadSanitizer and runs them (scripts/test-threads.sh).
 # Warnings are errors in both builds.
 # Usage: [JOBS=N] scripts/test.sh [-- extra ctest arguments, given to both runs]
 #   e.g. scripts/test.sh -- -R Zip64 -LE slow
@@ -22,8 +22,8 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQB_SAN
     -DQB_UNITY_BUILD=ON -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_EXPORT_COMPILE_COMMANDS=ON "${qb_launcher[@]}"
 cmake --build "$build" -j "$qb_jobs"
 status=0
-# The batches above hide a missing include: every file of them is parsed again on its own
-# (scripts/check-plain.py), beside the tests and below them in priority, in the time the tests
+# The batches above hide a missing include: every file of them, and every header, is parsed again on
+# its own (scripts/check-plain.py), beside the tests and below them in priority, in the time the tests
 # spend waiting (for dpkg, a desktop, a child program).
 plain_log="$build/check-plain.log"
 nice -n 19 "$root/scripts/check-plain.py" "$build" --jobs "$qb_jobs" >"$plain_log" 2>&1 &
