@@ -110,8 +110,13 @@ TEST(NamingBatches, ABatchIsCompleteByItsBytesOrItsAge) {
     batches.Add(Written(folder + "first.txt", "1"), 1);
     std::this_thread::sleep_for(5ms);  // at least the batch's age: never too short on a busy machine
     batches.Add(Written(folder + "second.txt", "2"), 1);
-    EXPECT_EQ(batches.Batches(), 1u);
-    EXPECT_TRUE(WaitFor([&] { return fs::exists(folder + "second.txt"); }));
+    // On a busy machine the first file's own Add can outlast the age and hand it on alone; the
+    // second then begins a batch of its own, named by Finish. Either way the first is named
+    // without Finish, by its batch's age.
+    EXPECT_GE(batches.Batches(), 1u);
+    EXPECT_TRUE(WaitFor([&] { return fs::exists(folder + "first.txt"); }));
+    EXPECT_TRUE(batches.Finish().Ok());
+    EXPECT_EQ(Content(folder + "second.txt"), "2");
 }
 
 // A file whose name cannot be given is told with its path and bytes, and the others are named;
