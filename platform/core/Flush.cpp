@@ -7,6 +7,8 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include "platform/core/OpenFileLimit.h"
+
 namespace platform {
 
 Status FlushDescriptor(const UniqueFd& fd, const std::string& path) {
@@ -50,6 +52,8 @@ Status FlushNamesIn(const UniqueFd& folder, const std::string& path) {
         return Error::FromErrno("writing", slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1));
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     const UniqueFd last(openat(folder.Get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!last && IsWantOfDescriptors(errno))
+        return Error::FromErrno("opening", path);  // says nothing of the file: not flushed
     struct stat st {};
     if (last && fstat(last.Get(), &st) == 0 && S_ISREG(st.st_mode) && fsync(last.Get()) != 0)
         return Error::FromErrno("writing", path);

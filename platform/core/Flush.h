@@ -26,7 +26,8 @@ Status FlushFileSystemOf(const std::string& folder);
 // file system's flush (syncfs) may not reach it: the folder flushed, then the file at `path` again,
 // whose flush takes the names before it to the disk where the file system's server takes a
 // folder's flush for nothing (bindfs does). A folder reached only to be written in (EBADF) or that
-// takes no flush (EINVAL) has nothing more to do; the first flush that failed is the error.
+// takes no flush (EINVAL) has nothing more to do, nor has a file no longer there; the first flush
+// that failed is the error, and so is a file that could not be opened for want of descriptors.
 Status FlushNamesIn(const UniqueFd& folder, const std::string& path);
 // Whether the file system of `fd` is a local disk's whose flush (syncfs) reaches the disk: ext2-4,
 // XFS, btrfs, f2fs and tmpfs (nothing to flush). False elsewhere and when it cannot be told: a FUSE

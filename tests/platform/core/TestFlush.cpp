@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -7,8 +8,10 @@
 
 #include "platform/core/Flush.h"
 #include "platform/core/FlushBehind.h"
+#include "tests/support/DescriptorsTaken.h"
 #include "tests/support/FuseMount.h"
 #include "tests/support/LoopMount.h"
+#include "tests/support/OpenFileLimitGuard.h"
 #include "tests/support/TempDir.h"
 
 using testsupport::FuseMount;
@@ -90,6 +93,28 @@ TEST(Flush, FailuresNameThePath) {
     WriteAt(dir / "plain", "x");
     EXPECT_FALSE(platform::FlushFolder(dir / "plain").Ok());
     EXPECT_TRUE(platform::FlushFolder(dir.Path()).Ok());
+}
+
+// The names given in a folder are flushed with the last file named there: a file no longer there has
+// nothing to flush, while one that cannot be opened for want of descriptors fails the flush (which
+// was not made), told as that want.
+TEST(Flush, NamesInAFolderFailWhereTheirLastFileFindsNoDescriptor) {
+    TempDir dir;
+    WriteAt(dir / "last", "x");
+    const platform::UniqueFd folder(open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(folder);
+    EXPECT_TRUE(platform::FlushNamesIn(folder, dir / "last").Ok());
+    EXPECT_TRUE(platform::FlushNamesIn(folder, dir / "gone").Ok());
+    const testsupport::OpenFileLimitGuard low(64);
+    ASSERT_TRUE(low.Ok());
+    platform::Status flushed;
+    {
+        const testsupport::DescriptorsTaken taken(0);
+        flushed = platform::FlushNamesIn(folder, dir / "last");
+    }
+    ASSERT_FALSE(flushed.Ok());
+    EXPECT_EQ(flushed.GetError().SystemCode(), EMFILE);
+    EXPECT_EQ(flushed.GetError().Path(), dir / "last");
 }
 
 // A written file whose close may go unchecked, and whose file system's flush (syncfs) reaches the
