@@ -127,7 +127,7 @@ void NamingBatches::Add(AtomicFile file, uint64_t bytes) {
         // until there is room for one
         if (!m_filling.files.empty())
             HandOn(lock);
-        m_done.wait(lock, [this] {
+        WriterWaits(lock, [this] {
             return FreeDescriptors() >= m_left + kDescriptorsPerFile || m_held.load(std::memory_order_relaxed) == 0;
         });
     }
@@ -161,8 +161,61 @@ bool NamingBatches::Ready(const Batch& batch) const {
     return batch.files.size() >= m_bounds.files || std::chrono::steady_clock::now() - batch.begun >= m_bounds.age;
 }
 
+void NamingBatches::SetGiveBack(std::function<void()> giveBack) {
+    std::lock_guard lock(m_mutex);
+    m_giveBack = std::move(giveBack);
+}
+
+template <class Until>
+void NamingBatches::WriterWaits(std::unique_lock<std::mutex>& lock, Until until) {
+    for (;;) {
+        if (m_giveBackAsked) {
+            // whatever the writer held of its own is closed by now; what its own helpers hold is
+            // given back too, and the helpers short of descriptors look again before it goes on
+            m_giveBackAsked = false;
+            if (m_giveBack) {
+                const std::function<void()> giveBack = m_giveBack;
+                lock.unlock();
+                giveBack();
+                lock.lock();
+            }
+            ++m_givenBack;
+            m_wake.notify_all();
+        }
+        const auto done = [&] { return until() && m_asking == 0; };
+        if (done())
+            return;
+        m_done.wait(lock, [&] { return done() || m_giveBackAsked; });
+    }
+}
+
+template <class Look>
+auto NamingBatches::LookShort(Batch& batch, Look look) -> decltype(look()) {
+    auto result = look();
+    if (result || !IsWantOfDescriptors(result.GetError().SystemCode()))
+        return result;
+    std::unique_lock lock(m_mutex);
+    for (auto& [device, fileSystem] : m_written)
+        fileSystem.fd.Reset();
+    for (auto& [device, fileSystem] : batch.fileSystems)
+        fileSystem.fd.Reset();
+    const uint64_t seen = m_givenBack;
+    ++m_asking;
+    m_giveBackAsked = true;
+    m_done.notify_all();  // a writer waiting gives back at once
+    m_wake.wait(lock, [&] { return m_stop || m_givenBack != seen; });
+    if (!m_stop) {
+        lock.unlock();
+        result = look();  // while the writer waits for it
+        lock.lock();
+    }
+    --m_asking;
+    m_done.notify_all();
+    return result;
+}
+
 void NamingBatches::HandOn(std::unique_lock<std::mutex>& lock) {
-    m_done.wait(lock, [this] { return !m_handed; });
+    WriterWaits(lock, [this] { return !m_handed; });
     m_handed = std::make_unique<Batch>(std::exchange(m_filling, Batch{}));
     m_flushed = false;
     ++m_batches;
@@ -173,7 +226,18 @@ void NamingBatches::NameAll() {
     std::unique_lock lock(m_mutex);
     if (!m_filling.files.empty())
         HandOn(lock);
-    m_done.wait(lock, [this] { return !m_handed && !m_naming && m_held.load(std::memory_order_relaxed) == 0; });
+    WriterWaits(lock, [this] { return !m_handed && !m_naming && m_held.load(std::memory_order_relaxed) == 0; });
+}
+
+bool NamingBatches::GiveBackDescriptors() {
+    bool held = m_held.load(std::memory_order_relaxed) > 0;
+    NameAll();
+    std::lock_guard lock(m_mutex);
+    for (auto& [device, fileSystem] : m_written) {
+        held = held || fileSystem.fd.IsOpen();
+        fileSystem.fd.Reset();
+    }
+    return held;
 }
 
 Status NamingBatches::Finish() {
@@ -426,7 +490,7 @@ size_t NamingBatches::NameShare(Batch& batch, const std::vector<size_t>& files,
         }
     }
     for (const NamedThere& there : folders) {
-        const Result<bool> held = PathHoldsFolder(there.path, *there.folder);
+        const Result<bool> held = LookShort(batch, [&there] { return PathHoldsFolder(there.path, *there.folder); });
         if (held && *held)
             continue;
         for (const size_t i : there.files) {
@@ -436,14 +500,16 @@ size_t NamingBatches::NameShare(Batch& batch, const std::vector<size_t>& files,
                                          : Error("renaming", path, held.GetError().SystemCode())}});
         }
     }
-    FlushNames(named);
+    FlushNames(batch, named);
     return replaced;
 }
 
-void NamingBatches::FlushNames(const std::vector<NamedIn>& named) {
+void NamingBatches::FlushNames(Batch& batch, const std::vector<NamedIn>& named) {
     std::vector<Status> flushed(named.size());
-    RunManyAtOnce(named.size(), kFlushesAtOnce, [&named, &flushed](size_t k) {
-        flushed[k] = FlushNamesIn(*named[k].folder, named[k].path);
+    RunManyAtOnce(named.size(), kFlushesAtOnce, [this, &batch, &named, &flushed](size_t k) {
+        // each opens the folder's last file named, whose own was closed as it was named; where one
+        // was taken meanwhile elsewhere, it waits as a look does
+        flushed[k] = LookShort(batch, [&named, k] { return FlushNamesIn(*named[k].folder, named[k].path); });
     });
     const auto failed = std::find_if(flushed.begin(), flushed.end(), [](const Status& s) { return !s; });
     if (failed == flushed.end())

@@ -31,6 +31,12 @@
 // Each name is looked at in its folder as it is given, and the path of each folder named in once
 // after the batch's names: a file whose name does not hold it, or whose folder was moved away from
 // its path meanwhile, is told as not named (kNameNotHeld) wherever it went.
+// A look of the naming helper that finds no descriptor free (a folder's path, the last file named
+// in a folder flushed again) is made again once the writer, at its next wait for the batches, has
+// given back what it holds (SetGiveBack: its own helpers' files written ahead); a writer that finds
+// none free gives back what the batches hold (GiveBackDescriptors) and tries again: at the lowest
+// limits the writer and the helpers take turns rather than fail files for descriptors the other
+// held.
 // A file that cannot be named (its file system's flush failed, or the name could not be given) is
 // not named and is told through TakeFailures; Finish hands on the batch in hand, waits until every
 // file is named, and flushes each file system written to again, so that the names are on the disk
@@ -42,6 +48,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -89,6 +96,14 @@ public:
     // NameAll, then each file system written to flushed again: the names are on the disk. The
     // error of the first flush that failed.
     Status Finish();
+    // For a writer that found no descriptor free: NameAll, and the descriptors kept for Finish's
+    // flush closed (Finish opens a folder of each file system again). False where this object held
+    // no descriptor at all: nothing it could give back.
+    bool GiveBackDescriptors();
+    // What the writer gives back for a helper short of descriptors, besides what it handed on: the
+    // descriptors its own helpers hold (files written ahead); called on the writer's thread at its
+    // next wait for the batches after a helper asked. Null (the default): nothing more.
+    void SetGiveBack(std::function<void()> giveBack);
     // The files not named since the last call, in the order they came.
     std::vector<Failure> TakeFailures();
 
@@ -146,7 +161,17 @@ private:
         std::shared_ptr<const UniqueFd> folder;
         std::string path;
     };
-    void FlushNames(const std::vector<NamedIn>& named);
+    void FlushNames(Batch& batch, const std::vector<NamedIn>& named);
+    // A look of the naming helper that opens a descriptor (`look`, giving a Status or a Result): where
+    // it finds none free, those kept for Finish's flush and the batch's own on its file systems
+    // (flushed by then) are closed, and it is made again once the writer has given back what it
+    // holds, the writer waiting for it meanwhile.
+    template <class Look>
+    auto LookShort(Batch& batch, Look look) -> decltype(look());
+    // The writer's wait for the helpers until `until` holds, giving back what a helper short of
+    // descriptors asked for (LookShort) and not going on before it has looked again.
+    template <class Until>
+    void WriterWaits(std::unique_lock<std::mutex>& lock, Until until);
 
     const Bounds m_bounds;
     Batch m_filling;  // the writer's
@@ -159,6 +184,10 @@ private:
     size_t m_namingShares = 1;
     bool m_replacing = false;          // the naming helper's: most names of the last batch were not new links (an old file replaced, or a rename)
     bool m_stop = false;
+    bool m_giveBackAsked = false;      // by a helper short of descriptors (LookShort)
+    size_t m_asking = 0;               // helpers short of descriptors, until they have looked again
+    uint64_t m_givenBack = 0;          // the times the writer gave back what a helper asked for
+    std::function<void()> m_giveBack;  // see SetGiveBack
     uint64_t m_batches = 0;
     size_t m_freeAtStart = 0;          // descriptors free as this object began
     size_t m_left = 0;                 // of those, left to the rest of the process

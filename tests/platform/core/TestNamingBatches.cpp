@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <fcntl.h>
 #include <condition_variable>
@@ -23,6 +24,7 @@
 #include "tests/support/FuseMount.h"
 #include "tests/support/HersBelowHis.h"
 #include "tests/support/LoopMount.h"
+#include "tests/support/OpenDescriptors.h"
 #include "tests/support/OpenFileLimitGuard.h"
 #include "tests/support/OtherUser.h"
 #include "tests/support/TempDir.h"
@@ -465,6 +467,61 @@ TEST(NamingBatches, AFileHandedOnWithNoDescriptorFreeIsNamed) {
     EXPECT_TRUE(batches.Finish().Ok());
     EXPECT_TRUE(batches.TakeFailures().empty());
     EXPECT_EQ(Content(folder + "a.txt"), "new a");
+    EXPECT_EQ(Content(folder + "b.txt"), "new b");
+}
+
+// A folder's path that the naming helper cannot look at for want of descriptors (none can be opened
+// once the batch's file is named) is looked at again once the writer waits for the batches, rather
+// than failing the file named there; while it waits, the helper gives back the descriptor it kept
+// on the file system, and the end flushes that file system through its folder.
+TEST(NamingBatches, AFolderLookShortOfDescriptorsIsMadeAgainOnceTheWriterWaits) {
+    testsupport::TempDir tmp;
+    const std::string folder = tmp.Path() + "/";
+    NamingBatches batches(FilesAtOnce(1));
+    std::atomic<bool> lowered{false};
+    bool givenBack = false;
+    {
+        const testsupport::OpenFileLimitGuard limits(testsupport::OpenFileLimitGuard::Soft());  // put back after it
+        AtomicFile::WrittenHook = [&lowered](const std::string&) {
+            // no descriptor but the standard three may be opened from now on, whatever is closed
+            struct rlimit limit {};
+            getrlimit(RLIMIT_NOFILE, &limit);
+            limit.rlim_cur = 3;
+            setrlimit(RLIMIT_NOFILE, &limit);
+            lowered = true;
+        };
+        AtomicFile file = Written(folder + "a.txt", "new a");
+        const int kept = fcntl(0, F_DUPFD_CLOEXEC, 0);  // the number the batch's own descriptor takes
+        close(kept);
+        batches.Add(std::move(file), 5);
+        EXPECT_TRUE(WaitFor([&lowered] { return lowered.load(); }));
+        givenBack = WaitFor([kept] { return fcntl(kept, F_GETFD) == -1; });
+    }
+    AtomicFile::WrittenHook = nullptr;
+    EXPECT_TRUE(givenBack) << "the helper kept its descriptor";
+    EXPECT_TRUE(batches.Finish().Ok());
+    for (const NamingBatches::Failure& failure : batches.TakeFailures())
+        ADD_FAILURE() << failure.error.Text();
+    EXPECT_EQ(Content(folder + "a.txt"), "new a");
+}
+
+// What the batches give back to a writer short of descriptors: every file taken named and closed,
+// and the descriptor kept on each file system for the end's flush; nothing where they held nothing
+// (there is then nothing to wait for). The end still flushes each file system written to.
+TEST(NamingBatches, GiveBackDescriptorsNamesEveryFileAndSaysWhetherAnyWasHeld) {
+    testsupport::TempDir tmp;
+    const std::string folder = tmp.Path() + "/";
+    NamingBatches batches(FilesAtOnce(100));
+    EXPECT_FALSE(batches.GiveBackDescriptors());
+    batches.Add(Written(folder + "a.txt", "new a"), 5);
+    EXPECT_FALSE(fs::exists(folder + "a.txt"));
+    EXPECT_TRUE(batches.GiveBackDescriptors());
+    EXPECT_EQ(Content(folder + "a.txt"), "new a");
+    EXPECT_EQ(testsupport::DescriptorsBelow(tmp.Path()), std::vector<std::string>{});
+    EXPECT_FALSE(batches.GiveBackDescriptors());
+    batches.Add(Written(folder + "b.txt", "new b"), 5);
+    EXPECT_TRUE(batches.Finish().Ok());
+    EXPECT_TRUE(batches.TakeFailures().empty());
     EXPECT_EQ(Content(folder + "b.txt"), "new b");
 }
 
