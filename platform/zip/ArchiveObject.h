@@ -250,7 +250,10 @@ public:
     // calling thread at their turn (an archive in volumes, whose volumes are read in turn, goes one
     // entry at a time); each helper holds one entry's buffers, and at most 16 * threads files (256
     // in all, fewer where the descriptors this process may still open are short: each holds its
-    // folder's and its own) wait for their names. Pausing the calling thread (one of ours) pauses
+    // folder's and its own) wait for their names. An entry that finds no descriptor free is tried
+    // again once the rest of the extraction has given back what it held (the helpers' folders and
+    // files, the files handed to naming batches, named); only where nothing was held is the want of
+    // descriptors told as its failure. Pausing the calling thread (one of ours) pauses
     // the helpers. A stop by the callback throws
     // abortedSafely once the entries begun after the stopped one are dropped; entries before it
     // stay extracted; any other exception thrown by outcome or the callback passes through the

@@ -81,7 +81,14 @@ unsigned ZipExtractWindow::Helpers(unsigned threads, const NamingBatches* naming
     return static_cast<unsigned>(std::min<size_t>(threads, room));
 }
 
+ZipExtractWindow::ZipExtractWindow(Setup setup) : m_setup(std::move(setup)) {
+    if (m_setup.naming)
+        m_setup.naming->SetGiveBack([this] { (void)GiveBackAhead(); });
+}
+
 ZipExtractWindow::~ZipExtractWindow() {
+    if (m_setup.naming)
+        m_setup.naming->SetGiveBack(nullptr);
     if (m_setup.workers)
         m_setup.workers->Settle();  // the helpers may hold the window's jobs
     m_setup.state.space.Forget();   // claims of dropped entries were counted
@@ -110,7 +117,7 @@ void ZipExtractWindow::Run(const std::vector<ArchiveExtractItem>& items) {
     const size_t limit = EntriesAhead(m_setup.threads, m_setup.naming);  // once the helpers hold their readers
     size_t next = 0;
     while (next < items.size() || !m_window.empty()) {
-        Fill(items, next, limit);
+        Fill(items, next, m_shortOfDescriptors ? 1 : limit);
         Slot& head = m_window.front();
         m_madeAhead.erase(head.place);  // its folders are those of its turn now
         const bool goOn = head.job ? Finish(head) : Alone(head.item);
@@ -126,7 +133,7 @@ void ZipExtractWindow::Fill(const std::vector<ArchiveExtractItem>& items, size_t
         m_window.emplace_back(items[next], next);
         ++next;
     }
-    for (size_t k = 0; k < m_window.size(); ++k) {
+    for (size_t k = 0; k < std::min(m_window.size(), limit); ++k) {
         if (!m_window[k].job)
             HandOver(k, k == 0);
     }
@@ -270,18 +277,38 @@ void ZipExtractWindow::Follow(ZipExtractJob& job, ZipExtractWorkers::Known& know
 
 bool ZipExtractWindow::Alone(const ArchiveExtractItem& item) {
     return Told(item.index, [&] {
-        try {
-            m_setup.alone(item);
-        } catch (const CZipException& e) {
-            // out of descriptors, which the files waiting for their names may hold: once they are
-            // named, tried again
-            const int code = ArchiveError(e, {}, {}).SystemCode();
-            if (!m_setup.naming || !IsWantOfDescriptors(code))
-                throw;
-            m_setup.naming->NameAll();
-            m_setup.alone(item);
+        for (;;) {
+            try {
+                m_setup.alone(item);
+                return;
+            } catch (const CZipException& e) {
+                // out of descriptors, which the rest of this extraction may hold: tried again once
+                // they are given back; where it held none, there is nothing to wait for
+                if (!IsWantOfDescriptors(ArchiveError(e, {}, {}).SystemCode()) || !GiveBackDescriptors())
+                    throw;
+            }
         }
     });
+}
+
+bool ZipExtractWindow::GiveBackDescriptors() {
+    bool held = GiveBackAhead();
+    if (m_setup.naming)
+        held = m_setup.naming->GiveBackDescriptors() || held;
+    return held;
+}
+
+bool ZipExtractWindow::GiveBackAhead() {
+    if (!m_setup.workers)
+        return false;
+    // the entries after the one at its turn are dropped, their files never named, and handed over
+    // again one at a time: the descriptors are short
+    bool held = m_setup.workers->Settle();
+    for (size_t k = 1; k < m_window.size(); ++k)
+        held = std::exchange(m_window[k].job, nullptr) || held;
+    m_setup.state.space.Forget();  // the claims of those dropped were counted
+    m_shortOfDescriptors = true;
+    return held;
 }
 
 // One entry's outcome, told once it is extracted or failed; false ends the extraction. A stop

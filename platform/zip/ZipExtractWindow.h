@@ -16,10 +16,14 @@
 // ArchiveExtractEntry after another would. An entry goes alone at its turn when it is a folder entry,
 // its path is refused, its folder cannot be made or opened, its size is refused for want of space, or
 // its helper could not create its file (the one-entry extraction looks at the folders again); it then
-// meets the same failure, or succeeds, as it would alone. An entry ahead of its turn goes to the
-// helpers into folders known to exist, or into folders it makes ahead when no earlier entry in the
-// window is named as one of them; else it waits, and is looked at again only once another folder has
-// become known. An outcome that answers false ends the extraction after that entry.
+// meets the same failure, or succeeds, as it would alone; where that failure is a want of descriptors,
+// the rest of the extraction gives back what it holds (GiveBackDescriptors: the helpers settled, the
+// entries ahead dropped and none taken ahead again, the files waiting for their names named) and the
+// entry is tried again, until nothing was held: then the want is its failure. An entry ahead of its
+// turn goes to the helpers into folders known to exist, or into folders it makes ahead when no
+// earlier entry in the window is named as one of them; else it waits, and is looked at again only
+// once another folder has become known. An outcome that answers false ends the extraction after
+// that entry.
 //
 // A stop (the callback's, on any entry) throws CZipException abortedSafely: the entries before the
 // stopped one stay extracted; neither it nor any entry after it has a file under its name. Any other
@@ -72,7 +76,9 @@ public:
         std::function<void(const ArchiveExtractItem& item)> alone;
     };
 
-    explicit ZipExtractWindow(Setup setup) : m_setup(std::move(setup)) {}
+    // With naming batches, what the window holds is also given back for their helpers when they
+    // are short of descriptors (GiveBackAhead, NamingBatches::SetGiveBack).
+    explicit ZipExtractWindow(Setup setup);
     // Settles the extraction (see above).
     ~ZipExtractWindow();
     ZipExtractWindow(const ZipExtractWindow&) = delete;
@@ -109,6 +115,13 @@ private:
     bool Finish(Slot& slot);
     void Follow(ZipExtractJob& job, ZipExtractWorkers::Known& known, std::vector<uint32_t>& steps, bool whole);
     bool Alone(const ArchiveExtractItem& item);
+    // For an entry that found no descriptor free: what the rest of the extraction holds is given
+    // back and waited for (GiveBackAhead, and the files handed to the naming batches named); false
+    // where nothing was held.
+    bool GiveBackDescriptors();
+    // The helpers settled and the entries after the one at its turn dropped, to be handed over
+    // again one at a time for the rest of the extraction; whether anything was held.
+    bool GiveBackAhead();
     bool Told(uint64_t index, const std::function<void()>& extract);
     void RemoveMadeAhead();
 
@@ -116,6 +129,7 @@ private:
     // Folders made ahead of their entry's turn, by the entry's place in the items, until that turn.
     std::map<size_t, std::vector<std::string>> m_madeAhead;
     std::deque<Slot> m_window;  // the entries from the one at its turn on
+    bool m_shortOfDescriptors = false;  // GiveBackAhead was called: no entries ahead from then on
 };
 
 }  // namespace platform::zip

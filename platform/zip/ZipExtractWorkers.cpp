@@ -57,25 +57,31 @@ bool ZipExtractWorkers::Serve(unsigned threads, size_t bufferSize) const {
     return threads == m_asked && bufferSize == m_bufferSize && Thread::CurrentHandle() == m_owner;
 }
 
-void ZipExtractWorkers::Settle() {
+bool ZipExtractWorkers::Settle() {
     std::vector<std::unique_ptr<ZipExtractJob>> disposed;
     std::vector<LastFolder> last(m_last.size());
+    bool held = false;
     {
         std::unique_lock lock(m_mutex);
+        held = m_busy > 0 || !m_queue.empty() || !m_disposed.empty();
         m_queue.clear();  // their jobs belong to the extraction that ends
         m_settling = true;
         m_moved.wait(lock, [this] { return m_busy == 0; });
         m_settling = false;
         disposed.swap(m_disposed);
         // the next extraction looks its folders up afresh (each helper keeps its own slot)
-        for (size_t i = 0; i < m_last.size(); ++i)
+        for (size_t i = 0; i < m_last.size(); ++i) {
+            held = held || m_last[i].opened;
             last[i] = std::exchange(m_last[i], {});
+        }
     }
     // what the extraction opened is closed by the time it returns
+    held = held || !disposed.empty();
     for (auto& done : disposed) {
         done->Empty();
         m_spare.push_back(std::move(done));
     }
+    return held;
 }
 
 ZipExtractWorkers::~ZipExtractWorkers() {

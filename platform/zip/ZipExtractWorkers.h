@@ -83,8 +83,10 @@ public:
     bool Serve(unsigned threads, size_t bufferSize) const;
     // Ends an extraction: jobs not begun are dropped, those begun are stopped (each after its
     // current buffer), and once it returns no helper touches a job queued so far and the jobs
-    // disposed of are closed; the helpers then wait for the next extraction's jobs.
-    void Settle();
+    // disposed of are closed; the helpers then wait for the next extraction's jobs. An extraction
+    // short of descriptors settles them too, and then queues its jobs again. Returns whether the
+    // helpers held anything it let go of: a job, the folder they looked up last, a file named.
+    bool Settle();
     // Stops the helpers (each after its current buffer) and waits for them; jobs not committed
     // are discarded by their owner.
     ~ZipExtractWorkers();
