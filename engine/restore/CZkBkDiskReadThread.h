@@ -178,6 +178,14 @@ private:
     // `notReached`: the files of the batch in hand from the one that met the full disk on.
     void AskForSpace(const std::string& path, const std::string& reason, const RestoreRoot& root,
                      std::span<const CBkFileEntry* const> notReached, const Extracting& extracting);
+    // Ends the restore at the file `path` that found no descriptor free; `notReached` as for AskForSpace.
+    [[noreturn]] void StopShortOfDescriptors(const std::string& path, const std::string& reason,
+                                             const RestoreRoot& root, std::span<const CBkFileEntry* const> notReached,
+                                             const Extracting& extracting);
+    // Why a file's failure stops the extraction before the next file: a full disk, a password not
+    // yet proven, no descriptor to be had (the extraction's own all given back); else None.
+    enum class ExtractHalt { None, Password, NoSpace, NoDescriptors };
+    ExtractHalt HaltFor(const platform::CZipException& failure) const;
     // Names as not restored, with `reason`, every file the restore has not reached: `batchLeft` of
     // `root`, then what comes after them in the archive being read and in the older ones.
     void ReportNotReached(const RestoreRoot& root, std::span<const CBkFileEntry* const> batchLeft,

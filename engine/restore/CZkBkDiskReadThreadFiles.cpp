@@ -10,6 +10,7 @@
 #include "common/SpanishErrors.h"
 #include "platform/core/ErrorKinds.h"
 #include "platform/core/FileSystem.h"
+#include "platform/core/OpenFileLimit.h"
 #include "platform/core/Thread.h"
 #include "platform/zip/CZipException.h"
 #include "projects/catalogue/CBkProjectFileList.h"
@@ -124,6 +125,29 @@ void CZkBkDiskReadThread::AskForSpace(const std::string& path, const std::string
     ReportNotReached(root, notReached, "la restauración se detuvo por falta de espacio", extracting);
     Fail(common::FormatText("Restauración detenida: no hay espacio suficiente para restaurar [%s]: %s", path.c_str(),
                             reason.c_str()));
+}
+
+// No descriptor could be had for the file at `path`, and the extraction held none of its own to give
+// back (it waits for those it holds): the restore ends there with the reason, once, every file it
+// did not reach named as not restored.
+void CZkBkDiskReadThread::StopShortOfDescriptors(const std::string& path, const std::string& reason,
+                                                 const RestoreRoot& root,
+                                                 std::span<const CBkFileEntry* const> notReached,
+                                                 const Extracting& extracting) {
+    const std::string stopped = "la restauración se detuvo: " + common::SpanishSystemReason(EMFILE);
+    ReportNotReached(root, notReached, stopped, extracting);
+    Fail(common::FormatText("Restauración detenida en [%s]: %s", path.c_str(), reason.c_str()));
+}
+
+CZkBkDiskReadThread::ExtractHalt CZkBkDiskReadThread::HaltFor(const CZipException& failure) const {
+    if (failure.m_iCause == CZipException::fileError && platform::IsOutOfSpace(failure.m_fileFailure))
+        return ExtractHalt::NoSpace;
+    if (failure.m_iCause == CZipException::fileError &&
+        platform::IsWantOfDescriptors(failure.m_fileFailure.SystemCode()))
+        return ExtractHalt::NoDescriptors;
+    if (failure.m_iCause == CZipException::badPassword && !m_password.Proven())
+        return ExtractHalt::Password;
+    return ExtractHalt::None;
 }
 
 // Whether the password decrypts another of the files: with the traditional cipher a wrong
@@ -280,12 +304,11 @@ void CZkBkDiskReadThread::ExtractFiles(RestoreArchive& archive, const RestoreRoo
     // would lead outside it, and writes each without a name (where the system cannot, under a
     // temporary one), which it gets once it is whole.
     const std::string into = root.path.size() > 1 ? root.path.substr(0, root.path.size() - 1) : root.path;
-    // Why the extraction stopped before the file at `told`: a password that did not open it, or
-    // a full disk. Each is settled here, and the extraction goes on from that file or the next.
-    enum class Halt { None, Password, NoSpace };
+    // Why the extraction stopped before the file at `told` (HaltFor): each is settled here, and the
+    // extraction goes on from that file or the next, or the restore ends there.
     size_t next = 0;
     while (next < items.size()) {
-        Halt halt = Halt::None;
+        ExtractHalt halt = ExtractHalt::None;
         std::string haltReason;
         size_t told = next;
         const auto outcome = [&](uint64_t, const CZipException* failure) {
@@ -302,13 +325,8 @@ void CZkBkDiskReadThread::ExtractFiles(RestoreArchive& archive, const RestoreRoo
             const std::string path = root.path + relative;
             if (failure->m_iCause == CZipException::aborted)
                 ThrowCancelled();  // a volume refused
-            if (failure->m_iCause == CZipException::fileError && platform::IsOutOfSpace(failure->m_fileFailure)) {
-                halt = Halt::NoSpace;
-                haltReason = common::SpanishArchiveErrorText(*failure);
-                return false;
-            }
-            if (failure->m_iCause == CZipException::badPassword && !m_password.Proven()) {
-                halt = Halt::Password;
+            if (const ExtractHalt on = HaltFor(*failure); on != ExtractHalt::None) {
+                halt = on;
                 haltReason = common::SpanishArchiveErrorText(*failure);
                 return false;
             }
@@ -335,13 +353,15 @@ void CZkBkDiskReadThread::ExtractFiles(RestoreArchive& archive, const RestoreRoo
                 ThrowCancelled();
             throw;
         }
-        if (halt == Halt::None) {
+        if (halt == ExtractHalt::None) {
             next = items.size();
             continue;
         }
         const std::string& relative = items[told].name;
         const std::string path = root.path + relative;
-        if (halt == Halt::NoSpace) {
+        if (halt == ExtractHalt::NoDescriptors)
+            StopShortOfDescriptors(path, haltReason, root, std::span(files).subspan(told), extracting);
+        if (halt == ExtractHalt::NoSpace) {
             AskForSpace(path, haltReason, root, std::span(files).subspan(told), extracting);
             next = told;  // again from that file
             continue;

@@ -2,7 +2,10 @@
 // and their files ahead shrink to the descriptors that are free, down to one file at a time, and
 // where the descriptors run out all the same it waits for its own to be closed rather than fail a
 // file or a folder, so that every file is restored whole, into an empty folder and over older
-// versions alike, and no temporary folder is left.
+// versions alike, and no temporary folder is left. Far below that (a limit of 8, where the program
+// itself holds most), either every file is restored or, where nothing of the restore held a
+// descriptor to wait for, the restore ends at once with the want of descriptors as its reason: the
+// files it restored whole and counted, the others told as not restored, nothing half made.
 
 #include <gtest/gtest.h>
 
@@ -24,6 +27,7 @@ using testsupport::RestoreHome;
 
 constexpr const char* kLimitedArchiveVariable = "QB_TEST_LIMITED_RESTORE_ARCHIVE";
 constexpr const char* kLimitedIntoVariable = "QB_TEST_LIMITED_RESTORE_INTO";
+constexpr const char* kLimitedOutcomeVariable = "QB_TEST_LIMITED_RESTORE_OUTCOME";
 // Under ThreadSanitizer, which looks at the helpers' waits for descriptors rather than at the count,
 // a fifth of them: the waits are the same, and each file costs twenty times as much there.
 #if defined(__SANITIZE_THREAD__)
@@ -32,28 +36,53 @@ constexpr int kLimitedFiles = 600;
 constexpr int kLimitedFiles = 3000;
 #endif
 
+// How a restore under low limits ended, as its process wrote it down.
+struct LimitedOutcome {
+    int result = -1;
+    int restored = -1;
+    int failed = -1;
+    std::string failure;  // the end's failure, on a line of its own
+};
+
 // The restore the test below runs in a process of its own, under the limits prlimit set: the
-// archive kLimitedArchiveVariable names into kLimitedIntoVariable; it fails unless the restore ends well.
+// archive kLimitedArchiveVariable names into kLimitedIntoVariable; how it ended is written to the
+// file kLimitedOutcomeVariable names.
 TEST(RestoreAtOpenFileLimits, RestoreOfItsOwn) {
     const char* archive = std::getenv(kLimitedArchiveVariable);
     const char* into = std::getenv(kLimitedIntoVariable);
-    if (!archive || !into)
+    const char* outcome = std::getenv(kLimitedOutcomeVariable);
+    if (!archive || !into || !outcome)
         GTEST_SKIP() << "a restore the test below runs in a process of its own";
-    testsupport::RestoreWithoutWindows(archive, into, [](CZkBkDiskReadThread& worker) {
-        EXPECT_EQ(worker.GetResult(), CZkBkDiskReadThread::kResultOk) << worker.GetFailureMessage();
-        EXPECT_FALSE(worker.HasErrors());
-        EXPECT_EQ(worker.GetCounts().restored, kLimitedFiles);
+    testsupport::RestoreWithoutWindows(archive, into, [outcome](CZkBkDiskReadThread& worker) {
+        std::ofstream(outcome) << worker.GetResult() << ' ' << worker.GetCounts().restored << ' '
+                               << worker.GetCounts().failed << '\n' << worker.GetFailureMessage() << '\n';
     }, 0);  // as many helpers as the cores allow
 }
 
-// The exit status of that restore run by prlimit with both limits at `limit`.
-int RunRestoreAtLimit(const std::string& archive, const std::string& into, int limit) {
+// That restore run by prlimit with both limits at `limit`, its outcome written to `written`; an
+// outcome with result -1 where its process did not end well.
+LimitedOutcome RunRestoreAtLimit(const std::string& archive, const std::string& into, const std::string& written,
+                                 int limit) {
+    fs::remove(written);
     testsupport::EnvGuard from{kLimitedArchiveVariable, archive};
     testsupport::EnvGuard to{kLimitedIntoVariable, into};
+    testsupport::EnvGuard told{kLimitedOutcomeVariable, written};
     const std::string both = std::to_string(limit);
-    return testsupport::RunTestOfItsOwn("RestoreAtOpenFileLimits.RestoreOfItsOwn",
-                                        {"prlimit", "--nofile=" + both + ":" + both});
+    const int status = testsupport::RunTestOfItsOwn("RestoreAtOpenFileLimits.RestoreOfItsOwn",
+                                                    {"prlimit", "--nofile=" + both + ":" + both});
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    LimitedOutcome outcome;
+    std::ifstream in(written);
+    in >> outcome.result >> outcome.restored >> outcome.failed;
+    in.ignore(1);
+    std::getline(in, outcome.failure);
+    return outcome;
 }
+
+// Below this limit the program's own descriptors leave the restore too few for every folder it
+// makes (a folder made holds the folders above it open until it is seen in place): the restore
+// may end with the want of descriptors instead.
+constexpr int kEveryFileFrom = 16;
 
 // The trees restored and the limits they are restored at: a few folders of many files, and many
 // folders nested three deep (each folder made as the restore meets it, which takes descriptors of
@@ -65,14 +94,43 @@ struct TreeCase {
 };
 const TreeCase kTrees[] = {
     {"FewFolders", [](int i) { return "d" + std::to_string(i % 30) + "/f" + std::to_string(i) + ".txt"; },
-     {16, 24, 32, 64}},
+     {8, 16, 24, 32, 64}},
     {"ManyFolders",
      [](int i) {
          return "a" + std::to_string(i % 10) + "/b" + std::to_string(i % 100) + "/c" + std::to_string(i % 300) + "/f" +
                 std::to_string(i) + ".txt";
      },
-     {16, 24}},
+     {8, 16, 24}},
 };
+
+// Under AddressSanitizer the limits below kEveryFileFrom are left out: UndefinedBehaviorSanitizer,
+// built in with it, looks at the memory of an object whose type it checks through a pipe, which a
+// process with no descriptor free cannot make, and then reports a fault that is not there. The
+// ThreadSanitizer tree runs them.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kLowestLimitRun = kEveryFileFrom;
+#else
+constexpr int kLowestLimitRun = 0;
+#endif
+
+// What a restore that ended for want of descriptors left: every file it counted restored whole, the
+// others as they were (absent, or their older version) and told as not restored; the want its reason.
+void ExpectStoppedShortOfDescriptors(const LimitedOutcome& outcome, const testsupport::Tree& restored,
+                                     const testsupport::Tree& wanted, bool replacing) {
+    EXPECT_EQ(outcome.result, CZkBkDiskReadThread::kResultFailed);
+    EXPECT_NE(outcome.failure.find("hay demasiados archivos abiertos"), std::string::npos) << outcome.failure;
+    int whole = 0;
+    for (const auto& [relative, file] : restored) {
+        const auto source = wanted.find(relative);
+        ASSERT_NE(source, wanted.end()) << relative;
+        if (source->second == file)
+            ++whole;
+        else
+            EXPECT_TRUE(replacing && file.content == "an older version") << relative;
+    }
+    EXPECT_EQ(outcome.restored, whole);
+    EXPECT_EQ(outcome.restored + outcome.failed, kLimitedFiles);
+}
 
 class RestoreAtOpenFileLimitsOf : public ::testing::TestWithParam<TreeCase> {};
 
@@ -87,7 +145,10 @@ TEST_P(RestoreAtOpenFileLimitsOf, EveryFileIsRestoredWholeAtLowLimits) {
         m.Write(GetParam().path(i), std::string(50 + i % 300, static_cast<char>('a' + i % 26)));
     m.Run(true);
     const std::string into = m.home.dir / "into/";
+    const std::string written = m.home.dir / "outcome.txt";
     for (const int limit : GetParam().limits) {
+        if (limit < kLowestLimitRun)
+            continue;
         for (const bool replacing : {false, true}) {
             SCOPED_TRACE("limit " + std::to_string(limit) + (replacing ? ", over older versions" : ", into an empty folder"));
             fs::remove_all(into);
@@ -98,9 +159,15 @@ TEST_P(RestoreAtOpenFileLimitsOf, EveryFileIsRestoredWholeAtLowLimits) {
                     std::ofstream(into + relative, std::ios::binary) << "an older version";
                 }
             }
-            const int status = RunRestoreAtLimit(m.chain.back(), into, limit);
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-            EXPECT_TRUE(testsupport::ReadTree(into) == m.trees.back());
+            const LimitedOutcome outcome = RunRestoreAtLimit(m.chain.back(), into, written, limit);
+            if (limit < kEveryFileFrom && outcome.result != CZkBkDiskReadThread::kResultOk) {
+                ExpectStoppedShortOfDescriptors(outcome, testsupport::ReadTree(into), m.trees.back(), replacing);
+            } else {
+                EXPECT_EQ(outcome.result, CZkBkDiskReadThread::kResultOk) << outcome.failure;
+                EXPECT_EQ(outcome.restored, kLimitedFiles);
+                EXPECT_EQ(outcome.failed, 0);
+                EXPECT_TRUE(testsupport::ReadTree(into) == m.trees.back());
+            }
             for (const auto& item : fs::recursive_directory_iterator(into))
                 EXPECT_FALSE(platform::IsTempFileName(item.path().filename().string())) << item.path();
         }
