@@ -5,8 +5,10 @@ add_library(qb_warnings INTERFACE)
 # -Wformat=2: printf formats must be literals (a program text with conversions goes through
 # common::FillProgramText); -Wnon-virtual-dtor, -Woverloaded-virtual: a class meant to be derived
 # from is deleted through its base and its virtuals are overridden, not hidden.
+# Under clang, the sanitizer trees' compiler, a pragma that silences one of GCC's false positives
+# (-Wrestrict) names a warning clang does not have.
 target_compile_options(qb_warnings INTERFACE -Wall -Wextra -Wformat=2 -Wnon-virtual-dtor -Woverloaded-virtual
-                       $<$<BOOL:${QB_WERROR}>:-Werror>)
+                       $<$<CXX_COMPILER_ID:Clang>:-Wno-unknown-warning-option> $<$<BOOL:${QB_WERROR}>:-Werror>)
 
 add_library(qb_options INTERFACE)
 target_link_libraries(qb_options INTERFACE qb_warnings)
@@ -93,7 +95,7 @@ function(_qb_unity_test_build target)
     if(QB_UNITY_BUILD AND (QB_SANITIZE OR QB_SANITIZE_THREAD))
         math(EXPR batch "${QB_UNITY_BATCH} * 2")
         set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE ${batch})
-        target_compile_options(${target} PRIVATE -Wno-subobject-linkage -Wno-unused-function)
+        target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage> -Wno-unused-function)
     endif()
 endfunction()
 

@@ -9,3 +9,6 @@ qb_launcher=()
 if command -v ccache >/dev/null; then
     qb_launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
+# The sanitizer trees are compiled with clang: it compiles them in about two thirds of GCC's time,
+# most of CI's build from scratch. The other trees keep the system's compiler.
+qb_sanitizer_compilers=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)

@@ -27,9 +27,9 @@ build="${QB_FUZZ_BUILD_DIR:-$root/build/fuzz}"
 corpus="${3:-$build/corpus/$target}"
 shift $(($# < 3 ? $# : 3))
 
-"$root/scripts/install-deps.sh" fuzz
+"$root/scripts/install-deps.sh"
 source "$root/scripts/build-common.sh"
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQB_SANITIZE=ON \
+cmake -S "$root" -B "$build" -G Ninja "${qb_sanitizer_compilers[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQB_SANITIZE=ON \
     -DQB_FUZZ=ON -DQB_BUILD_BENCH=OFF "${qb_launcher[@]}"
 cmake --build "$build" -j "$qb_jobs" --target "$target"
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests and the program need.
 # Usage: scripts/install-deps.sh [optional topic...]
-#   e.g. scripts/install-deps.sh fuzz
+#   e.g. scripts/install-deps.sh bench
 # Package names live in scripts/packages.d/*.txt, one per line ('#' starts a comment); the lists in
 # scripts/packages.d/optional/<topic>.txt are installed only when their topic is named.
 # Only missing packages are installed; the package lists are refreshed first when needed.

@@ -18,7 +18,7 @@ source "$root/scripts/build-common.sh"
 
 build="${QB_TEST_BUILD_DIR:-$root/build/asan}"
 # The prefix /usr lets the tests package this tree as the Debian package does (scripts/package.sh).
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQB_SANITIZE=ON -DQB_WERROR=ON \
+cmake -S "$root" -B "$build" -G Ninja "${qb_sanitizer_compilers[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQB_SANITIZE=ON -DQB_WERROR=ON \
     -DQB_UNITY_BUILD=ON -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_EXPORT_COMPILE_COMMANDS=ON "${qb_launcher[@]}"
 cmake --build "$build" -j "$qb_jobs"
 status=0

@@ -178,7 +178,7 @@ extern "C" int ReleaseQuentoShadowCopy(CQuentoShadowCopy** object) {
             (*object)->ReleaseSnapshotSet();
             // The class has no virtual destructor (its slots are the program's contract) and
             // nothing derives from it: it is ended as the type it was made.
-            (*object)->~CQuentoShadowCopy();
+            (*object)->CQuentoShadowCopy::~CQuentoShadowCopy();
             ::operator delete(*object);
             *object = nullptr;
         }

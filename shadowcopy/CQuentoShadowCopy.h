@@ -56,9 +56,13 @@ constexpr int32_t kPrepareForBackup = 42;
 
 // The library frees the object (ReleaseQuentoShadowCopy); the program never deletes it.
 // The virtual table is the contract with the program, slot by slot: a virtual destructor would add
-// slots, so -Wnon-virtual-dtor is silenced for this class alone.
+// slots, so -Wnon-virtual-dtor is silenced for this class alone. The stand-in library keeps the
+// fields it does not use: the layout is part of the contract.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+#ifdef __clang__
+#pragma clang diagnostic ignored "-Wunused-private-field"
+#endif
 class QUENTO_SHADOWCOPY_API CQuentoShadowCopy {
 public:
     CQuentoShadowCopy();

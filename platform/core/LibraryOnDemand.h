@@ -16,9 +16,10 @@
 #include <string>
 
 #include "platform/core/Error.h"
+#include "platform/core/Sanitizers.h"
 #include "platform/core/SharedLibrary.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QB_ADDRESS_SANITIZER)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -47,7 +48,7 @@ public:
             return filled.GetError();
         // Never let go: the library stays mapped while any thread may still call into it.
         m_loaded = loaded.release();
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QB_ADDRESS_SANITIZER)
         // Kept on purpose. Where this object lives in a library that is unloaded again (the
         // shadow-copy library's snapshot calls), nothing points to it once that library went.
         __lsan_ignore_object(m_loaded);

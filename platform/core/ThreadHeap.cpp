@@ -5,19 +5,15 @@
 #include <cstddef>
 #include <mutex>
 
+#include "platform/core/Sanitizers.h"
+
 namespace platform {
 
 namespace {
 
 // A sanitizer brings its own allocator, whose memory this must leave alone.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(QB_ADDRESS_SANITIZER) || defined(QB_THREAD_SANITIZER) || defined(QB_MEMORY_SANITIZER)
 constexpr bool kLibraryHeap = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-constexpr bool kLibraryHeap = false;
-#else
-constexpr bool kLibraryHeap = true;
-#endif
 #else
 constexpr bool kLibraryHeap = true;
 #endif

@@ -37,7 +37,7 @@ class ZipVolumeSource;
 class ZipWriteCache;
 enum class ZipVolumeAnswer;
 struct ZipEntryRecord;
-struct ZipDirectory;
+class ZipDirectory;
 class ZipDirectorySpool;
 class ZipExtractWorkers;
 }  // namespace zip

@@ -53,7 +53,7 @@
 
 namespace platform::zip {
 
-struct ZipDirectory;
+class ZipDirectory;
 struct ZipExtraction;
 class ZipVolumeSource;
 

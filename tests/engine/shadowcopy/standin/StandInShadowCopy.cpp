@@ -154,7 +154,7 @@ extern "C" int ReleaseQuentoShadowCopy(CQuentoShadowCopy** object) {
     if (*object) {
         (*object)->ReleaseSnapshotSet();
         g_objects.erase(*object);
-        (*object)->~CQuentoShadowCopy();
+        (*object)->CQuentoShadowCopy::~CQuentoShadowCopy();
         ::operator delete(*object);
         *object = nullptr;
         --g_script.calls["Live"];
