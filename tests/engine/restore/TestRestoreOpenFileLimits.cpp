@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Sanitizers.h"
 #include "platform/core/TempFiles.h"
 #include "tests/engine/restore/RestoreHome.h"
 #include "tests/engine/restore/RestoreOfItsOwn.h"
@@ -30,7 +31,7 @@ constexpr const char* kLimitedIntoVariable = "QB_TEST_LIMITED_RESTORE_INTO";
 constexpr const char* kLimitedOutcomeVariable = "QB_TEST_LIMITED_RESTORE_OUTCOME";
 // Under ThreadSanitizer, which looks at the helpers' waits for descriptors rather than at the count,
 // a fifth of them: the waits are the same, and each file costs twenty times as much there.
-#if defined(__SANITIZE_THREAD__)
+#if defined(QB_THREAD_SANITIZER)
 constexpr int kLimitedFiles = 600;
 #else
 constexpr int kLimitedFiles = 3000;
@@ -107,7 +108,7 @@ const TreeCase kTrees[] = {
 // built in with it, looks at the memory of an object whose type it checks through a pipe, which a
 // process with no descriptor free cannot make, and then reports a fault that is not there. The
 // ThreadSanitizer tree runs them.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QB_ADDRESS_SANITIZER)
 constexpr int kLowestLimitRun = kEveryFileFrom;
 #else
 constexpr int kLowestLimitRun = 0;
