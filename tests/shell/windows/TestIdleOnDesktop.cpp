@@ -173,6 +173,11 @@ private slots:
         int menuHidden = 0;
         connect(trayMenu, &QMenu::aboutToShow, this, [&menuShown] { ++menuShown; });
         connect(trayMenu, &QMenu::aboutToHide, this, [&menuHidden] { ++menuHidden; });
+        // A menu can close as it opens on a busy desktop (the window manager activates the progress
+        // window late): a person right-clicks again, and so does the driver, a few times at most.
+        int menuHiddenAtClick = 0;
+        int rightClicks = 0;
+        const auto menuClosedBeforeSeen = [&] { return menuHidden > menuHiddenAtClick && rightClicks < 5; };
         bool viewerClosed = false;
         int step = 0;
         QTimer driver;
@@ -183,12 +188,17 @@ private slots:
                 if (!*started || !qobject_cast<restore::ZipProgressDialog*>(modal) || !modal->isVisible() ||
                     !ShownTrayIcon(&main))
                     return;
+                menuHiddenAtClick = menuHidden;
+                ++rightClicks;
                 RightClickOn(ShownTrayIcon(&main));
                 step = 1;
                 return;
             case 1:  // its menu is up; the log viewer opens from it
-                if (!trayMenu->isVisible())
+                if (!trayMenu->isVisible()) {
+                    if (menuClosedBeforeSeen())
+                        step = 0;
                     return;
+                }
                 menuOpened = true;
                 trayMenu->hide();
                 main.OnCommand(CQuentoMainDlg::kBackupLog);
@@ -207,11 +217,16 @@ private slots:
                     return;
                 viewerClosed = true;
                 step = 4;
+                menuHiddenAtClick = menuHidden;
+                ++rightClicks;
                 RightClickOn(ShownTrayIcon(&main));
                 return;
             case 4:
-                if (!trayMenu->isVisible())
+                if (!trayMenu->isVisible()) {
+                    if (menuClosedBeforeSeen())
+                        step = 3;
                     return;
+                }
                 if (QAction* quit = ActionNamed(trayMenu, QStringLiteral("Salir"))) {
                     step = 5;
                     ClickOn(trayMenu, Qt::LeftButton, trayMenu->actionGeometry(quit).center());
@@ -225,9 +240,10 @@ private slots:
         const int status = QCoreApplication::exec();
         driver.stop();
         QVERIFY2(menuOpened, qPrintable(QStringLiteral("the tray's menu was not seen open while the job ran "
-                                                       "(shown %1 times, hidden %2 times)")
+                                                       "(shown %1 times, hidden %2 times, %3 right-clicks)")
                                             .arg(menuShown)
-                                            .arg(menuHidden)));
+                                            .arg(menuHidden)
+                                            .arg(rightClicks)));
         QVERIFY2(viewerClosed, "the log viewer did not close while the job ran");
         QVERIFY2(step == 5, "the tray's menu did not open again: \"Salir\" was out of reach");
         QCOMPARE(status, 0);
