@@ -9,6 +9,8 @@ qb_launcher=()
 if command -v ccache >/dev/null; then
     qb_launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
-# The sanitizer trees are compiled with clang: it compiles them in about two thirds of GCC's time,
-# most of CI's build from scratch. The other trees keep the system's compiler.
+# The ASan and fuzz trees are compiled with clang: it compiles them in about two thirds of GCC's
+# time, most of CI's build from scratch. The other trees keep the system's compiler (GCC), the
+# ThreadSanitizer tree too: clang 14's ThreadSanitizer now and then fails its own check as Qt
+# starts a process (clone).
 qb_sanitizer_compilers=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)

@@ -13,7 +13,7 @@ set -- "${qb_args[@]}"
 source "$root/scripts/build-common.sh"
 
 build="${QB_TSAN_BUILD_DIR:-$root/build/tsan}"
-cmake -S "$root" -B "$build" -G Ninja "${qb_sanitizer_compilers[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQB_SANITIZE_THREAD=ON -DQB_WERROR=ON \
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQB_SANITIZE_THREAD=ON -DQB_WERROR=ON \
     -DQB_UNITY_BUILD=ON -DQB_BUILD_BENCH=OFF "${qb_launcher[@]}"
 cmake --build "$build" -j "$qb_jobs" --target qb_threaded_tests
 
