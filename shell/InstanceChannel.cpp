@@ -16,6 +16,8 @@ namespace {
 
 constexpr int kLineLimit = 4096;
 constexpr int kRetryMs = 50;
+// Longer than a look at the lock takes on a busy machine, short beside a person's second start.
+constexpr uint32_t kLookGraceMs = 500;
 
 }  // namespace
 
@@ -31,7 +33,7 @@ InstanceServer::InstanceServer(Handler handler, int lineTimeoutMs, QObject* pare
 
 InstanceServer::~InstanceServer() { Close(); }
 
-bool InstanceServer::TakeInstanceLock() { return m_lock.Lock(0) == platform::WaitResult::Signalled; }
+bool InstanceServer::TakeInstanceLock() { return m_lock.Lock(kLookGraceMs) == platform::WaitResult::Signalled; }
 
 bool InstanceServer::Listen() {
     if (m_server)

@@ -48,7 +48,9 @@ public:
     explicit InstanceServer(Handler handler, int lineTimeoutMs = kLineTimeoutMs, QObject* parent = nullptr);
     ~InstanceServer() override;
 
-    // Takes the instance lock without waiting; false when another instance holds it.
+    // Takes the instance lock; false when another instance holds it. A launcher that looks whether
+    // an instance runs (InstanceRunning, WaitForInstanceEnd) holds the lock for a moment: the take
+    // waits kLookGraceMs for such a look to end before it gives up.
     bool TakeInstanceLock();
     // Starts listening (the ready signal); false when the socket cannot be made.
     bool Listen();

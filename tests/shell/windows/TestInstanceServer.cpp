@@ -163,6 +163,30 @@ private slots:
         server.Close();
     }
 
+    // A launcher looks whether an instance runs by taking the lock for a moment: a program that
+    // starts at that moment is still the instance, not a second start.
+    void theInstanceLockIsTakenWhileLaunchersLook() {
+        std::atomic<bool> looking{true};
+        std::atomic<int> looks{0};
+        std::thread launcher([&] {
+            while (looking) {
+                (void)shell::InstanceRunning();
+                ++looks;
+            }
+        });
+        int refused = 0;
+        for (int start = 0; start < 100; ++start) {
+            shell::InstanceServer server([](const std::string&) { return shell::WordAnswer::Taken; });
+            if (!server.TakeInstanceLock())
+                ++refused;
+            server.Close();
+        }
+        looking = false;
+        launcher.join();
+        QVERIFY(looks > 0);
+        QCOMPARE(refused, 0);
+    }
+
     void theInstanceLockIsHeldToTheEndOfShutDown() {
         CBkProject project(*m_dir / "home/Projects/Alpha");
         QVERIFY(project.Save());
