@@ -1,5 +1,6 @@
 // Leaving the program while backups run: one question with the count, then the program's quit, whose
-// end asks every run to stop at once while the window thread still handles its events.
+// end asks every run to stop at once while the window thread still handles its events. And leaving
+// it once another user moved its home away: nothing is written at the home's name any more.
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -7,7 +8,11 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <filesystem>
 
 #include "projects/project/CBkProject.h"
 #include "projects/project/CBkScheduleItem.h"
@@ -15,8 +20,10 @@
 #include "shell/CQuentoMainDlg.h"
 #include "tests/projects/tasks/StandInRuns.h"
 #include "tests/support/EnvGuard.h"
+#include "tests/support/OtherUser.h"
 #include "tests/support/QtTestMain.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/UnsafeProgramHomes.h"
 
 namespace {
 
@@ -102,6 +109,58 @@ private slots:
         QVERIFY2(handledWhileStopping, "the window thread was blocked while the runs stopped");
         QVERIFY2(bothAskedTogether, "every run stopped before either gave its project back");
         // Both ended within the bound: a run left would have ended the process in the shut-down.
+    }
+
+    // Root's home lies in a folder another user can write (root started with her HOME, as `sudo -E`
+    // does). While the program runs idle she moves the home away and puts her own folder, or a link
+    // to a folder only root may write, at its name; then root leaves the program. What the end
+    // writes (the windows' places, the logs) goes where the home went, never into her folder nor
+    // through her link.
+    void aHomeSwappedWhileRunningHasNothingWrittenAtItsNameOnTheEnd_data() {
+        QTest::addColumn<bool>("link");
+        QTest::newRow("her folder") << false;
+        QTest::newRow("a link to root's folder") << true;
+    }
+    void aHomeSwappedWhileRunningHasNothingWrittenAtItsNameOnTheEnd() {
+        if (::geteuid() != 0)
+            QSKIP("another user's move of root's home needs root");
+        QFETCH(bool, link);
+        namespace fs = std::filesystem;
+        testsupport::TempDir dir;
+        ::chmod(dir.Path().c_str(), 0755);
+        const std::string shared = dir / "hers", home = shared + "/QuentoBackup", moved = shared + "/moved";
+        const std::string rootsOnly = dir / "roots-only";
+        fs::create_directory(shared);
+        QCOMPARE(::chown(shared.c_str(), testsupport::kNobody, testsupport::kNobody), 0);
+        fs::create_directory(rootsOnly);
+        ::chmod(rootsOnly.c_str(), 0700);
+        testsupport::EnvGuard env("QUENTOBACKUP_HOME", home);
+        {
+            CQuentoMainDlg main;
+            QVERIFY(main.Start());
+            // Her move, in a process of hers.
+            const int swapped = testsupport::RunAsUser(testsupport::kNobody, [&] {
+                if (::rename(home.c_str(), moved.c_str()) != 0)
+                    return 1;
+                if (link)
+                    return ::symlink(rootsOnly.c_str(), home.c_str()) == 0 ? 0 : 2;
+                return ::mkdir(home.c_str(), 0755) == 0 && ::chmod(home.c_str(), 0755) == 0 ? 0 : 2;
+            });
+            QCOMPARE(swapped, 0);
+            main.Shutdown();
+        }
+        const auto written = [](const std::string& folder) {
+            std::string names;
+            for (const auto& entry : fs::directory_iterator(folder))
+                names += " " + entry.path().filename().string();
+            return names;
+        };
+        if (link) {
+            QVERIFY2(fs::is_empty(rootsOnly), ("written through her link:" + written(rootsOnly)).c_str());
+        } else {
+            QVERIFY2(testsupport::LeftAsShePutIt(home), ("written in her folder:" + written(home)).c_str());
+        }
+        QVERIFY(fs::exists(moved + "/backup.log"));
     }
 };
 
