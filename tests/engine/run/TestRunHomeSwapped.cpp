@@ -21,6 +21,7 @@
 #include "engine/program/ProgramCore.h"
 #include "engine/run/CZkBackupThread.h"
 #include "engine/run/CZkBackupThreadStarter.h"
+#include "projects/commands/ProjectCommands.h"
 #include "projects/project/CBkProject.h"
 #include "projects/project/CBkRootItem.h"
 #include "projects/tasks/CBkProjectManager.h"
@@ -84,6 +85,14 @@ private:
     std::mutex m_mutex;
     std::optional<testsupport::RunOutcome> m_end;
 };
+
+// What was made in `folder`, each path below it.
+std::string WrittenIn(const std::string& folder) {
+    std::string made;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        made += " " + fs::relative(entry.path(), folder).string();
+    return made;
+}
 
 struct HomeSwap {
     const char* name;
@@ -196,6 +205,34 @@ TEST_P(RunHomeSwapped, TheRunFailsSayingSoAndNothingIsWrittenThroughItsPath) {
     const std::string log = testsupport::ReadWholeFile(home + "/backup.log");
     EXPECT_EQ(log.find(common::GetProgramText(83)), std::string::npos) << log;
     EXPECT_NE(log.find("#E#PRJ#Docs#" + reason), std::string::npos) << log;
+}
+
+// The swap while the program runs idle, then the user at the monitor makes a new project and edits
+// an old one: neither is stored in her folder or through her link (the projects' folder is held
+// from the start, as the runs' states are).
+TEST_P(RunHomeSwapped, AProjectStoredAfterTheSwapIsWrittenNeitherInHerFolderNorThroughHerLink) {
+    engine::ProgramCore core;
+    ASSERT_TRUE(core.OpenHome(home));
+    core.OpenLogs("/usr/bin/quentobackup", "Linux");
+    SaveProject();
+    core.StartProjects();
+    const std::shared_ptr<CBkRunControl> control = core.ProjectManager()->FindByName("Docs");
+    ASSERT_TRUE(control);
+    ASSERT_EQ(Swap(), 0) << "her move";
+    projects::ProjectCommands commands(*core.ProjectManager());
+    const std::unique_ptr<CBkProject> made = commands.Create("Nuevo", projects::ProjectStart::Plain);
+    EXPECT_FALSE(commands.StoreNew(*made, projects::NameTexts::Spanish)) << "the new project";
+    const std::unique_ptr<CBkProject> edited = commands.Copy(*control);
+    edited->bEnableLocked = true;
+    EXPECT_FALSE(projects::ProjectCommands::Store(*edited)) << "the edited project";
+    EXPECT_TRUE(core.StopRuns(std::chrono::milliseconds(10000)));
+    core.Close();
+    if (fs::is_symlink(home)) {
+        EXPECT_TRUE(fs::is_empty(rootsOnly)) << WrittenIn(rootsOnly);
+    } else {
+        EXPECT_TRUE(testsupport::LeftAsShePutIt(home)) << WrittenIn(home);
+    }
+    EXPECT_TRUE(fs::exists(moved + "/Projects/Docs"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Swaps, RunHomeSwapped, testing::ValuesIn(kHomeSwaps),
