@@ -124,7 +124,7 @@ int64_t CIniFile::GetSourceLine(std::string_view section, int index) const {
 
 bool CIniFile::WriteAll() {
     Writer writer;
-    bool ok = writer.Open(m_path, m_fileMode);
+    bool ok = m_folder.IsOpen() ? writer.OpenIn(m_folder, m_path, m_fileMode) : writer.Open(m_path, m_fileMode);
     for (size_t s = 0; ok && s < m_sections.size(); ++s) {
         const Section& section = m_sections[s];
         ok = writer.Section(section.name);
@@ -137,10 +137,19 @@ bool CIniFile::WriteAll() {
 }
 
 bool CIniFile::Writer::Open(const std::string& path, platform::FileMode mode, platform::AtomicFile::Durability durability) {
+    return Begin(m_file.Open(path, mode, durability), platform::AtomicFile::NameCheck::wholePath);
+}
+
+bool CIniFile::Writer::OpenIn(const platform::HeldFolder& folder, const std::string& path, platform::FileMode mode) {
+    return Begin(m_file.OpenIn(folder.Descriptor(), path, mode), platform::AtomicFile::NameCheck::inFolder);
+}
+
+bool CIniFile::Writer::Begin(bool opened, platform::AtomicFile::NameCheck check) {
     m_block.clear();
     m_block.reserve(kWriterBlockSize + 4096);
     m_inSection = false;
-    m_open = m_file.Open(path, mode, durability);
+    m_check = check;
+    m_open = opened;
     return m_open;
 }
 
@@ -191,7 +200,7 @@ bool CIniFile::Writer::Commit() {
     if (m_inSection && !Put(""))
         return false;
     m_inSection = false;
-    const bool ok = m_open && Flush() && m_file.Commit();
+    const bool ok = m_open && Flush() && m_file.Commit(nullptr, nullptr, m_check);
     m_open = false;
     return ok;
 }

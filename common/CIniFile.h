@@ -18,6 +18,7 @@
 #include "platform/core/Error.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/FileUtil.h"
+#include "platform/core/HeldFolder.h"
 
 class CIniFile {
 public:
@@ -61,6 +62,11 @@ public:
     // The permission bits every later save gives the file (files that hold a password: 0600). By
     // default a new file gets 0666 less the umask and an existing file keeps its mode.
     void SetFileMode(platform::FileMode mode) { m_fileMode = mode; }
+    // Every later save makes and names the file in `folder`, held open since the program's start,
+    // through its descriptor: whatever comes to stand at the folder's path afterwards (another
+    // user's folder, a link) gets nothing, and the file goes where the folder went. The path still
+    // names the file in errors; its last part is the file's name in the folder.
+    void SaveIn(platform::HeldFolder folder) { m_folder = std::move(folder); }
     // The last failed Load or Save; none after a success.
     const platform::Error& GetError() const { return m_error; }
 
@@ -77,6 +83,10 @@ public:
 
         bool Open(const std::string& path, platform::FileMode mode = platform::AtomicFile::kKeepMode,
                   platform::AtomicFile::Durability durability = platform::AtomicFile::Durability::crashSafe);
+        // The same for the file `path` names in `folder`, held open (SaveIn): made and named through
+        // its descriptor, and looked for after its naming only there, whatever the folder's path holds.
+        bool OpenIn(const platform::HeldFolder& folder, const std::string& path,
+                    platform::FileMode mode = platform::AtomicFile::kKeepMode);
         // "[name]"; the section before it ends with its empty line.
         bool Section(std::string_view name);
         // key=value, each kept on one line as WriteEntry keeps them.
@@ -91,10 +101,12 @@ public:
         const platform::Error& GetError() const { return m_file.GetError(); }
 
     private:
+        bool Begin(bool opened, platform::AtomicFile::NameCheck check);
         bool Put(std::string_view a, std::string_view b = {}, std::string_view c = {});
         bool Flush();
 
         platform::AtomicFile m_file;
+        platform::AtomicFile::NameCheck m_check = platform::AtomicFile::NameCheck::wholePath;
         std::string m_block;
         bool m_open = false;
         bool m_inSection = false;
@@ -161,6 +173,7 @@ private:
     bool WriteAll();
 
     std::string m_path;
+    platform::HeldFolder m_folder;  // where saves go, when held (SaveIn)
     std::vector<Section> m_sections;
     // The first section of each name, for lookups in files of many sections (a catalogue's folders).
     struct NameHash {

@@ -206,6 +206,8 @@ std::string SpanishSystemReason(int systemCode) {
 std::string SpanishErrorText(const platform::Error& error) {
     if (!error.IsSet())
         return {};
+    if (std::string unsafe = UnsafePrivateFolderText(error); !unsafe.empty())
+        return unsafe;
     const std::string reason = SpanishReason(error);
     std::string text = SpanishAction(error.Action());
     if (!error.Path().empty())

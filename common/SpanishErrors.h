@@ -21,6 +21,8 @@ class ECSmtp;
 
 namespace common {
 
+// A failure in Spanish: what was done, on which path, and why; an unsafe private folder of the
+// program worded whole (UnsafePrivateFolderText).
 std::string SpanishErrorText(const platform::Error& error);
 
 // The system's reason for an errno value in Spanish; empty for a value without words here.

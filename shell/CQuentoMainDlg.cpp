@@ -136,6 +136,8 @@ bool CQuentoMainDlg::Start(std::function<void()> ready) {
     m_prompter = std::make_shared<shell::QtPrompter>();
     platform::ui::InstallPrompter(m_prompter);
     m_pSettings = gui::CreateAppSettings();
+    // saved at the end into the home held since the start, wherever its path leads by then
+    m_pSettings->SaveIn(m_core.HomeFolder());
     gui::SetAppSettings(m_pSettings.get());
     // Reads the backup log's time before the start lines touch it.
     UpdateErrorMsgSchedule(true);

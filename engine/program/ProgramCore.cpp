@@ -51,6 +51,7 @@ platform::Status ProgramCore::OpenHome(const std::string& home) {
     if (const platform::Status key = ScrambleKey::Load(home); !key)
         std::fprintf(stderr, "QuentoBackup: %s\n", key.GetError().Text().c_str());
     m_config = std::make_unique<CZkBkConfig>(ProgramPath("QuentoBackup.ini"));
+    m_config->SaveIn(m_homeFolder);
     if (!m_config->Load() && m_config->GetLoadState() == CZkBkConfig::LoadState::Missing)
         m_config->Save();
     m_firstStart = !common::FileExists(ProgramPath("backup.log"));

@@ -80,6 +80,9 @@ public:
 
     // "<home>/<name>".
     std::string ProgramPath(const std::string& name) const { return m_home + name; }
+    // The home as OpenHome opened and checked it: what the program writes in it after the start goes
+    // through it (the logs, the configuration, the windows' places). None before OpenHome.
+    const platform::HeldFolder& HomeFolder() const { return m_homeFolder; }
     // True when the backup log did not exist when OpenHome ran: the program's first start.
     bool IsFirstStart() const { return m_firstStart; }
 

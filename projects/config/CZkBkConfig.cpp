@@ -116,6 +116,7 @@ void CZkBkConfig::Assign(const CZkBkConfig& other) {
         return;
     std::lock_guard<std::recursive_mutex> sourceLock(other.m_lock);
     m_iniPath = other.m_iniPath;
+    m_folder = other.m_folder;
     m_ini = std::make_unique<CIniFile>(m_iniPath);
     m_loadState = other.m_loadState;
     m_error = other.m_error;
@@ -195,6 +196,7 @@ bool CZkBkConfig::Save() {
     m_ini->Clear();
     WriteSettings();
     m_ini->SetFileMode(kFileMode);
+    m_ini->SaveIn(m_folder);
     if (!m_ini->Save()) {
         m_error = m_ini->GetError();
         return false;

@@ -15,6 +15,7 @@
 
 #include "common/CZkBkPassword.h"
 #include "platform/core/Error.h"
+#include "platform/core/HeldFolder.h"
 #include "projects/filetypes/CBkTemplateInfo.h"
 #include "projects/config/CDiskDrive.h"
 
@@ -155,6 +156,9 @@ public:
     // Why the last Load or Save failed; its Text() is the message for the user.
     const platform::Error& GetError() const { return m_error; }
     const std::string& GetIniPath() const { return m_iniPath; }
+    // Later saves write the file in `folder`, the folder of its path held open since the program's
+    // start, through its descriptor (CIniFile::SaveIn); copies and assignments take it with the path.
+    void SaveIn(platform::HeldFolder folder) { m_folder = std::move(folder); }
 
     // The configuration lock; re-entrant. The configuration sheet holds it around Assign and Save.
     std::recursive_mutex& GetLock() const { return m_lock; }
@@ -218,6 +222,7 @@ private:
     void SetDefaults();
 
     std::string m_iniPath;
+    platform::HeldFolder m_folder;  // the folder of m_iniPath, when held (SaveIn)
     std::unique_ptr<CIniFile> m_ini;
     mutable std::recursive_mutex m_lock;
     LoadState m_loadState = LoadState::NotLoaded;

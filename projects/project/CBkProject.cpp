@@ -365,6 +365,10 @@ bool CBkProject::Save() {
         return Fail(named.GetError());
     if (const platform::Status checked = CheckStoredTexts(); !checked)
         return Fail(checked.GetError());
+    // Nothing is written at the projects folder's path once another folder stands there.
+    if (m_owner)
+        if (platform::Status held = m_owner->CheckProjectsFolder(); !held)
+            return Fail(held.GetError());
     // Nothing is written through a link, nor a link replaced by one of the project's files: Pwd.dat
     // where a password is written to it (removing the password removes a link there, which writes
     // through nothing; a password file that could not be read is kept as it is).

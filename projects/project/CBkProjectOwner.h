@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/core/Error.h"
+
 class CBkArchiveIndex;
 class CBkTaskSlots;
 class CLogFile;
@@ -28,6 +30,10 @@ public:
     // The backups and restores at work now, for the log ("backup of Fotos, restore of Docs"); empty
     // when none.
     virtual std::string DescribeOtherWork() const { return {}; }
+    // Success while the folder its projects lie in still stands at its path as the owner opened it
+    // at the start; else why not (the folder was moved away and something else put at its name):
+    // nothing of a project is written or removed at that path then. Success when it holds no folder.
+    virtual platform::Status CheckProjectsFolder() const { return {}; }
     // A run of one of its projects has been made: its thread waits for its first resume.
     virtual void OnRunCreated() {}
 };

@@ -156,6 +156,10 @@ std::shared_ptr<CBkRunControl> CBkProjectManager::FindByName(const std::string& 
     return nullptr;
 }
 
+platform::Status CBkProjectManager::CheckProjectsFolder() const {
+    return m_projectsHeld.IsOpen() ? m_projectsHeld.CheckStandsAtPath() : platform::Status();
+}
+
 bool CBkProjectManager::DeleteProject(const CBkProject* project) {
     std::lock_guard lock(m_listLock);
     const auto it = std::find_if(m_runControls.begin(), m_runControls.end(),
@@ -167,6 +171,10 @@ bool CBkProjectManager::DeleteProject(const CBkProject* project) {
     const std::string folder = project->GetFolderPath();
     if ((*it)->IsRunning()) {
         m_error = platform::Error("borrar el proyecto", folder, "su backup está en marcha");
+        return false;
+    }
+    if (const platform::Status held = CheckProjectsFolder(); !held) {
+        m_error = held.GetError();
         return false;
     }
     // Moved aside in one step first: whatever fails later, the project is either whole or gone.

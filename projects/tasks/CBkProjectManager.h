@@ -99,6 +99,7 @@ public:
     std::shared_ptr<CBkTaskSlots> GetTaskSlots() override { return m_taskSlots; }
     CBkArchiveIndex* GetArchiveIndex() override { return m_archiveIndex; }
     std::string DescribeOtherWork() const override;
+    platform::Status CheckProjectsFolder() const override;
     void OnRunCreated() override;
 
 private:

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/FileUtil.h"
+#include "platform/core/HeldFolder.h"
 #include "tests/support/TempDir.h"
 
 using testsupport::TempDir;
@@ -217,6 +218,41 @@ TEST(CIniFile, SaveIntoAFolderThatCannotExistFails) {
     EXPECT_NE(ini.GetError().Text().find(dir.Path()), std::string::npos);
     EXPECT_FALSE(ini.SaveDirect());
     EXPECT_FALSE(ini.Load());
+}
+
+// A file saved in a folder held open goes to that folder wherever it went, never to what stands at
+// its old path by then: the folder left in place, moved away with a new folder put at its name, or
+// with a link at its name to another folder.
+TEST(CIniFile, ASaveInAHeldFolderGoesWhereTheFolderWent) {
+    namespace fs = std::filesystem;
+    enum class AtName { Same, NewFolder, Link };
+    for (const AtName atName : {AtName::Same, AtName::NewFolder, AtName::Link}) {
+        SCOPED_TRACE(static_cast<int>(atName));
+        TempDir dir;
+        const std::string home = dir / "home", moved = dir / "moved", other = dir / "other";
+        fs::create_directories(home);
+        fs::create_directories(other);
+        platform::Result<platform::HeldFolder> held = platform::HeldFolder::Open(home);
+        ASSERT_TRUE(held);
+        CIniFile ini(home + "/f.ini");
+        ini.SaveIn(*held);
+        ini.SetInt("A", "x", 1);
+        std::string wentTo = home;
+        if (atName != AtName::Same) {
+            fs::rename(home, moved);
+            wentTo = moved;
+            if (atName == AtName::NewFolder)
+                fs::create_directory(home);
+            else
+                fs::create_directory_symlink(other, home);
+        }
+        ASSERT_TRUE(ini.Save()) << ini.GetError().Text();
+        EXPECT_EQ(ReadBytes(wentTo + "/f.ini"), "[A]\r\nx=1\r\n\r\n");
+        if (atName != AtName::Same) {
+            EXPECT_TRUE(fs::is_empty(home)) << "written at the folder's old path";
+            EXPECT_TRUE(fs::is_empty(other));
+        }
+    }
 }
 
 // A save that fails half-way (here: the file-size limit of the process) leaves the old file whole.

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "common/ProgramTextTable.h"
+#include "common/SpanishErrors.h"
 #include "engine/program/ProgramCore.h"
 #include "engine/run/CZkBackupThread.h"
 #include "engine/run/CZkBackupThreadStarter.h"
@@ -233,6 +234,43 @@ TEST_P(RunHomeSwapped, AProjectStoredAfterTheSwapIsWrittenNeitherInHerFolderNorT
         EXPECT_TRUE(testsupport::LeftAsShePutIt(home)) << WrittenIn(home);
     }
     EXPECT_TRUE(fs::exists(moved + "/Projects/Docs"));
+}
+
+// The swap while the program runs idle, then the user changes the settings and deletes a project:
+// the settings go to the home held since the start; the project is not deleted, and the refusal
+// says why, as the refusal to store one does.
+TEST_P(RunHomeSwapped, AfterTheSwapTheSettingsGoToTheHeldHomeAndAProjectIsNotDeletedSayingWhy) {
+    engine::ProgramCore core;
+    ASSERT_TRUE(core.OpenHome(home));
+    core.OpenLogs("/usr/bin/quentobackup", "Linux");
+    SaveProject();
+    core.StartProjects();
+    const std::shared_ptr<CBkRunControl> control = core.ProjectManager()->FindByName("Docs");
+    ASSERT_TRUE(control);
+    ASSERT_EQ(Swap(), 0) << "her move";
+    {
+        std::lock_guard lock(core.Config()->GetLock());
+        core.Config()->nLimitTaskAmount = 5;
+        EXPECT_TRUE(core.Config()->Save()) << core.Config()->GetError().Text();
+    }
+    const std::string why = "la carpeta del programa " + home + "/Projects ya no es la que el programa abrió al iniciarse";
+    projects::ProjectCommands commands(*core.ProjectManager());
+    EXPECT_EQ(commands.Delete(*control), projects::DeleteOutcome::Failed);
+    const std::string deleteRefusal = common::SpanishErrorText(core.ProjectManager()->GetError());
+    EXPECT_EQ(deleteRefusal.rfind(why, 0), 0u) << deleteRefusal;
+    const std::unique_ptr<CBkProject> edited = commands.Copy(*control);
+    const platform::Status stored = projects::ProjectCommands::Store(*edited);
+    ASSERT_FALSE(stored);
+    EXPECT_EQ(common::SpanishErrorText(stored.GetError()).rfind(why, 0), 0u) << stored.GetError().Text();
+    EXPECT_TRUE(core.StopRuns(std::chrono::milliseconds(10000)));
+    core.Close();
+    if (fs::is_symlink(home)) {
+        EXPECT_TRUE(fs::is_empty(rootsOnly)) << WrittenIn(rootsOnly);
+    } else {
+        EXPECT_TRUE(testsupport::LeftAsShePutIt(home)) << WrittenIn(home);
+    }
+    EXPECT_NE(testsupport::ReadWholeFile(moved + "/QuentoBackup.ini").find("nLimitTaskAmount=5"), std::string::npos);
+    EXPECT_TRUE(fs::exists(moved + "/Projects/Docs/project.cfg"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Swaps, RunHomeSwapped, testing::ValuesIn(kHomeSwaps),
