@@ -174,6 +174,9 @@ private slots:
                 ++looks;
             }
         });
+        // the launcher looks from before the first start to after the last, however late a busy
+        // machine lets its thread begin
+        QTRY_VERIFY_WITH_TIMEOUT(looks > 0, 60000);
         int refused = 0;
         for (int start = 0; start < 100; ++start) {
             shell::InstanceServer server([](const std::string&) { return shell::WordAnswer::Taken; });
@@ -183,7 +186,6 @@ private slots:
         }
         looking = false;
         launcher.join();
-        QVERIFY(looks > 0);
         QCOMPARE(refused, 0);
     }
 
