@@ -85,9 +85,10 @@ LimitedOutcome RunRestoreAtLimit(const std::string& archive, const std::string& 
 // may end with the want of descriptors instead.
 constexpr int kEveryFileFrom = 16;
 
-// The trees restored and the limits they are restored at: a few folders of many files, and many
+// The trees restored and the limits they are restored at: a few folders of many files, many
 // folders nested three deep (each folder made as the restore meets it, which takes descriptors of
-// its own) at the lowest limits.
+// its own) at the lowest limits, and a source tree whose folders lie a dozen deep (as a Java
+// project's packages do) at the limits where every file is restored.
 struct TreeCase {
     const char* name;
     std::string (*path)(int file);
@@ -102,6 +103,12 @@ const TreeCase kTrees[] = {
                 std::to_string(i) + ".txt";
      },
      {8, 16, 24}},
+    {"DeepFolders",
+     [](int i) {
+         return "src/main/java/org/example/shop/orders/service/impl/d" + std::to_string(i % 30) + "/e" +
+                std::to_string(i % 7) + "/f" + std::to_string(i) + ".txt";
+     },
+     {16, 24}},
 };
 
 // Under AddressSanitizer the limits below kEveryFileFrom are left out: UndefinedBehaviorSanitizer,
