@@ -124,21 +124,21 @@ void ZipExtractFolders::Hold(const std::string& path, const UniqueFd& folder, bo
 void ZipExtractFolders::HoldAbove(const std::string& root, const std::string& relative, const UniqueFd& folder,
                                   const std::vector<std::string>& madeNow, const std::vector<std::string>& gone) {
     // each folder above, from the one made to root, reached through the parent of the one below
-    // it (not through a path, which another user may change meanwhile): above[k] holds below[k]
-    std::vector<UniqueFd> above;
-    std::vector<std::string> below;
+    // it (not through a path, which another user may change meanwhile); only the last one reached
+    // is held, so that a deep chain of new folders takes no more descriptors than a shallow one
+    UniqueFd above;
     std::vector<std::pair<std::string, FileIdentity>> made;  // the folders made above, as they are
+    size_t reached = 0;  // the folders walked past, from the one made up
     for (std::string path = relative; !path.empty();) {
-        below.push_back(path);
         const size_t slash = path.rfind('/');
         path = slash == std::string::npos ? std::string() : path.substr(0, slash);
-        UniqueFd up(openat(above.empty() ? folder.Get() : above.back().Get(), "..",
-                           O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        UniqueFd up(openat(above ? above.Get() : folder.Get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         const std::string whole = WholePath(root, path);
         if (!up.IsOpen())
             throw CZipException(CZipException::fileError, Error::FromErrno("opening", whole));
-        above.push_back(std::move(up));
-        const Result<FileIdentity> identity = IdentityOf(above.back(), whole);
+        above = std::move(up);
+        ++reached;
+        const Result<FileIdentity> identity = IdentityOf(above, whole);
         if (!identity)
             throw CZipException(CZipException::fileError, identity.GetError());
         // a folder this call made is the extraction's, also in the place of one held there before
@@ -155,15 +155,31 @@ void ZipExtractFolders::HoldAbove(const std::string& root, const std::string& re
             break;  // held from here up
         // the folders just made stand in another folder than the one held: removed, deepest first,
         // where still empty
-        for (size_t k = 0; k < below.size(); ++k)
-            if (std::find(madeNow.begin(), madeNow.end(), below[k]) != madeNow.end())
-                (void)unlinkat(above[k].Get(), below[k].substr(below[k].rfind('/') + 1).c_str(), AT_REMOVEDIR);
+        RemoveMadeAbove(relative, folder, madeNow, reached);
         const Error replaced("opening", whole, kHeldFolderReplaced);
         NoteRefusal(replaced);
         throw CZipException(CZipException::fileError, replaced);
     }
     for (auto& [whole, identity] : made)
         m_held[whole] = identity;
+}
+
+void ZipExtractFolders::RemoveMadeAbove(const std::string& relative, const UniqueFd& folder,
+                                        const std::vector<std::string>& madeNow, size_t count) {
+    // walked up again from the folder held as HoldAbove walked it, each folder's name removed in
+    // the parent reached through it
+    UniqueFd below;
+    std::string path = relative;
+    for (size_t k = 0; k < count && !path.empty(); ++k) {
+        UniqueFd up(openat(below ? below.Get() : folder.Get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!up.IsOpen())
+            return;  // what is left stays: an empty folder, the extraction's own
+        const size_t slash = path.rfind('/');
+        if (std::find(madeNow.begin(), madeNow.end(), path) != madeNow.end())
+            (void)unlinkat(up.Get(), path.substr(slash == std::string::npos ? 0 : slash + 1).c_str(), AT_REMOVEDIR);
+        path = slash == std::string::npos ? std::string() : path.substr(0, slash);
+        below = std::move(up);
+    }
 }
 
 UniqueFd ZipExtractFolders::Create(const std::string& root, const std::string& relative, bool make,

@@ -123,6 +123,11 @@ private:
     // so is one in `gone` (made by this call's first try, removed since) found there now.
     void HoldAbove(const std::string& root, const std::string& relative, const UniqueFd& folder,
                    const std::vector<std::string>& madeNow, const std::vector<std::string>& gone);
+    // Removes, where still empty, the folders of `madeNow` among the `count` nearest above and at
+    // `relative` (open on `folder`), deepest first, each in the parent reached through ".." of the
+    // one below it.
+    static void RemoveMadeAbove(const std::string& relative, const UniqueFd& folder,
+                                const std::vector<std::string>& madeNow, size_t count);
 
     std::map<std::string, std::shared_ptr<const RootFolder>> m_roots;
     ArchiveFolderMaker m_maker;
