@@ -81,8 +81,8 @@ LimitedOutcome RunRestoreAtLimit(const std::string& archive, const std::string& 
 }
 
 // Below this limit the program's own descriptors leave the restore too few for every folder it
-// makes (a folder made holds the folders above it open until it is seen in place): the restore
-// may end with the want of descriptors instead.
+// makes (a folder made takes its parent's, its own and those it is seen in place with, however deep
+// it lies): the restore may end with the want of descriptors instead.
 constexpr int kEveryFileFrom = 16;
 
 // The trees restored and the limits they are restored at: a few folders of many files, many

@@ -190,6 +190,55 @@ TEST(ArchiveExtractDescriptors, AnEntryWithNothingToWaitForFailsForWantOfDescrip
     EXPECT_TRUE(std::filesystem::is_empty(into));
 }
 
+// A file whose folders are all new, two deep or a dozen deep (a Java project's packages), extracted
+// with the same few descriptors free and nothing held to give back: the folders above the one made
+// are looked at one at a time on the way up, so a deep chain takes no more descriptors than a
+// shallow one, and the file is extracted either way.
+TEST(ArchiveExtractDescriptors, AFileUnderADozenNewFoldersTakesNoMoreDescriptorsThanUnderTwo) {
+    constexpr int kFree = 4;  // the target folder, the folder made and two on the way up from it
+    struct DepthCase {
+        const char* name;
+        const char* folders;
+    };
+    const DepthCase cases[] = {
+        {"two deep", "c/d"},
+        {"a dozen deep", "src/main/java/org/example/shop/orders/service/impl/d/e/f"},
+    };
+    for (const DepthCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        const std::string entry = std::string(c.folders) + "/f.txt";
+        {
+            ArchiveObject archive;
+            ASSERT_TRUE(archive.ArchiveOpen(dir / "deep.zip", ArchiveOpenMode::create));
+            archive.ArchiveAddFile(dir.WriteFile("source.txt", "small file"), entry);
+            archive.ArchiveClose();
+        }
+        const std::string into = dir / "out";
+        std::filesystem::create_directories(into);
+        ArchiveObject archive;
+        ASSERT_TRUE(archive.ArchiveOpen(dir / "deep.zip", ArchiveOpenMode::readOnly));
+        // once while descriptors are free (LookAtTheTypesOnce says why), then again at the limit
+        (void)ArchiveError(CZipException(CZipException::fileError, Error("opening", "/", EMFILE)), "opening", "/");
+        archive.ArchiveExtractEntry(0, dir / "warm");
+        archive.ArchiveEndExtraction();
+        std::string failed;
+        {
+            const testsupport::OpenFileLimitGuard limits(testsupport::OpenFileLimitGuard::Soft());  // put back after it
+            LimitToFree(kFree);
+            EXPECT_TRUE(archive.ArchiveExtractEntries({0}, into, true, 1, [&](uint64_t, const CZipException* failure) {
+                if (failure)
+                    failed = failure->what();
+                return true;
+            }));
+        }
+        EXPECT_EQ(failed, "");
+        archive.ArchiveEndExtraction();
+        std::ifstream in(into + "/" + entry);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "small file");
+    }
+}
+
 // An archive kept open between extractions (the ZIP viewer's) holds the target folders for the
 // entries to come until its caller ends its extractions: then no descriptor below the target is
 // left (a file system extracted to can be unmounted), and the next extraction opens them again.
