@@ -145,6 +145,18 @@ protected:
         ASSERT_TRUE(project.Save()) << project.GetError().Text();
     }
 
+    // The program started on the home with the project Docs and sits idle; then her move. Null
+    // when the start or the move failed.
+    std::shared_ptr<CBkRunControl> StartIdleThenSwap(engine::ProgramCore& core) const {
+        if (!core.OpenHome(home))
+            return nullptr;
+        core.OpenLogs("/usr/bin/quentobackup", "Linux");
+        SaveProject();
+        core.StartProjects();
+        std::shared_ptr<CBkRunControl> control = core.ProjectManager()->FindByName("Docs");
+        return control && Swap() == 0 ? control : nullptr;
+    }
+
     testsupport::TempDir dir;
     const std::string shared = dir / "hers";  // her folder, where root's home lies
     const std::string home = shared + "/QuentoBackup";
@@ -213,13 +225,8 @@ TEST_P(RunHomeSwapped, TheRunFailsSayingSoAndNothingIsWrittenThroughItsPath) {
 // from the start, as the runs' states are).
 TEST_P(RunHomeSwapped, AProjectStoredAfterTheSwapIsWrittenNeitherInHerFolderNorThroughHerLink) {
     engine::ProgramCore core;
-    ASSERT_TRUE(core.OpenHome(home));
-    core.OpenLogs("/usr/bin/quentobackup", "Linux");
-    SaveProject();
-    core.StartProjects();
-    const std::shared_ptr<CBkRunControl> control = core.ProjectManager()->FindByName("Docs");
-    ASSERT_TRUE(control);
-    ASSERT_EQ(Swap(), 0) << "her move";
+    const std::shared_ptr<CBkRunControl> control = StartIdleThenSwap(core);
+    ASSERT_TRUE(control) << "the start, or her move";
     projects::ProjectCommands commands(*core.ProjectManager());
     const std::unique_ptr<CBkProject> made = commands.Create("Nuevo", projects::ProjectStart::Plain);
     EXPECT_FALSE(commands.StoreNew(*made, projects::NameTexts::Spanish)) << "the new project";
@@ -241,13 +248,8 @@ TEST_P(RunHomeSwapped, AProjectStoredAfterTheSwapIsWrittenNeitherInHerFolderNorT
 // says why, as the refusal to store one does.
 TEST_P(RunHomeSwapped, AfterTheSwapTheSettingsGoToTheHeldHomeAndAProjectIsNotDeletedSayingWhy) {
     engine::ProgramCore core;
-    ASSERT_TRUE(core.OpenHome(home));
-    core.OpenLogs("/usr/bin/quentobackup", "Linux");
-    SaveProject();
-    core.StartProjects();
-    const std::shared_ptr<CBkRunControl> control = core.ProjectManager()->FindByName("Docs");
-    ASSERT_TRUE(control);
-    ASSERT_EQ(Swap(), 0) << "her move";
+    const std::shared_ptr<CBkRunControl> control = StartIdleThenSwap(core);
+    ASSERT_TRUE(control) << "the start, or her move";
     {
         std::lock_guard lock(core.Config()->GetLock());
         core.Config()->nLimitTaskAmount = 5;
