@@ -157,6 +157,17 @@ protected:
         return control && Swap() == 0 ? control : nullptr;
     }
 
+    // The program ended: nothing of it is in her folder, nor through her link.
+    void EndThenExpectNothingWrittenForHer(engine::ProgramCore& core) const {
+        EXPECT_TRUE(core.StopRuns(std::chrono::milliseconds(10000)));
+        core.Close();
+        if (fs::is_symlink(home)) {
+            EXPECT_TRUE(fs::is_empty(rootsOnly)) << WrittenIn(rootsOnly);
+        } else {
+            EXPECT_TRUE(testsupport::LeftAsShePutIt(home)) << WrittenIn(home);
+        }
+    }
+
     testsupport::TempDir dir;
     const std::string shared = dir / "hers";  // her folder, where root's home lies
     const std::string home = shared + "/QuentoBackup";
@@ -233,13 +244,7 @@ TEST_P(RunHomeSwapped, AProjectStoredAfterTheSwapIsWrittenNeitherInHerFolderNorT
     const std::unique_ptr<CBkProject> edited = commands.Copy(*control);
     edited->bEnableLocked = true;
     EXPECT_FALSE(projects::ProjectCommands::Store(*edited)) << "the edited project";
-    EXPECT_TRUE(core.StopRuns(std::chrono::milliseconds(10000)));
-    core.Close();
-    if (fs::is_symlink(home)) {
-        EXPECT_TRUE(fs::is_empty(rootsOnly)) << WrittenIn(rootsOnly);
-    } else {
-        EXPECT_TRUE(testsupport::LeftAsShePutIt(home)) << WrittenIn(home);
-    }
+    EndThenExpectNothingWrittenForHer(core);
     EXPECT_TRUE(fs::exists(moved + "/Projects/Docs"));
 }
 
@@ -264,13 +269,7 @@ TEST_P(RunHomeSwapped, AfterTheSwapTheSettingsGoToTheHeldHomeAndAProjectIsNotDel
     const platform::Status stored = projects::ProjectCommands::Store(*edited);
     ASSERT_FALSE(stored);
     EXPECT_EQ(common::SpanishErrorText(stored.GetError()).rfind(why, 0), 0u) << stored.GetError().Text();
-    EXPECT_TRUE(core.StopRuns(std::chrono::milliseconds(10000)));
-    core.Close();
-    if (fs::is_symlink(home)) {
-        EXPECT_TRUE(fs::is_empty(rootsOnly)) << WrittenIn(rootsOnly);
-    } else {
-        EXPECT_TRUE(testsupport::LeftAsShePutIt(home)) << WrittenIn(home);
-    }
+    EndThenExpectNothingWrittenForHer(core);
     EXPECT_NE(testsupport::ReadWholeFile(moved + "/QuentoBackup.ini").find("nLimitTaskAmount=5"), std::string::npos);
     EXPECT_TRUE(fs::exists(moved + "/Projects/Docs/project.cfg"));
 }
