@@ -1,7 +1,11 @@
 #pragma once
 // Sets environment variables for one test and puts the previous values back afterwards.
+// Through Qt's environment calls: they share one lock with every reading Qt makes, and QtTest's
+// watchdog thread reads the environment as each test function starts.
 
-#include <cstdlib>
+#include <QByteArray>
+#include <QtGlobal>
+
 #include <optional>
 #include <string>
 #include <utility>
@@ -16,9 +20,9 @@ public:
     ~EnvGuard() {
         for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
             if (it->second)
-                setenv(it->first.c_str(), it->second->c_str(), 1);
+                qputenv(it->first.c_str(), QByteArray::fromStdString(*it->second));
             else
-                unsetenv(it->first.c_str());
+                qunsetenv(it->first.c_str());
         }
     }
     EnvGuard(const EnvGuard&) = delete;
@@ -26,12 +30,13 @@ public:
 
     // An empty value unsets the variable.
     void Set(const std::string& name, const std::string& value) {
-        const char* old = std::getenv(name.c_str());
-        m_saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        m_saved.emplace_back(name, qEnvironmentVariableIsSet(name.c_str())
+                                       ? std::optional<std::string>(qgetenv(name.c_str()).toStdString())
+                                       : std::nullopt);
         if (value.empty())
-            unsetenv(name.c_str());
+            qunsetenv(name.c_str());
         else
-            setenv(name.c_str(), value.c_str(), 1);
+            qputenv(name.c_str(), QByteArray::fromStdString(value));
     }
 
 private:
