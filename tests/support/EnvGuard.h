@@ -1,10 +1,16 @@
 #pragma once
 // Sets environment variables for one test and puts the previous values back afterwards.
-// Through Qt's environment calls: they share one lock with every reading Qt makes, and QtTest's
-// watchdog thread reads the environment as each test function starts.
+// In a program built with Qt the changes go through Qt's environment calls: they share one lock with
+// every reading Qt makes, and QtTest's watchdog thread reads the environment as a test function
+// starts, while the function's first lines set it.
 
-#include <QByteArray>
-#include <QtGlobal>
+#if __has_include(<QtCore/qglobal.h>)
+#include <QtCore/qbytearray.h>
+#include <QtCore/qglobal.h>
+#define QB_ENV_THROUGH_QT 1
+#else
+#include <cstdlib>
+#endif
 
 #include <optional>
 #include <string>
@@ -20,9 +26,9 @@ public:
     ~EnvGuard() {
         for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
             if (it->second)
-                qputenv(it->first.c_str(), QByteArray::fromStdString(*it->second));
+                Put(it->first, *it->second);
             else
-                qunsetenv(it->first.c_str());
+                Unset(it->first);
         }
     }
     EnvGuard(const EnvGuard&) = delete;
@@ -30,16 +36,33 @@ public:
 
     // An empty value unsets the variable.
     void Set(const std::string& name, const std::string& value) {
-        m_saved.emplace_back(name, qEnvironmentVariableIsSet(name.c_str())
-                                       ? std::optional<std::string>(qgetenv(name.c_str()).toStdString())
-                                       : std::nullopt);
+        m_saved.emplace_back(name, Get(name));
         if (value.empty())
-            qunsetenv(name.c_str());
+            Unset(name);
         else
-            qputenv(name.c_str(), QByteArray::fromStdString(value));
+            Put(name, value);
     }
 
 private:
+#ifdef QB_ENV_THROUGH_QT
+    static std::optional<std::string> Get(const std::string& name) {
+        if (!qEnvironmentVariableIsSet(name.c_str()))
+            return std::nullopt;
+        return qgetenv(name.c_str()).toStdString();
+    }
+    static void Put(const std::string& name, const std::string& value) {
+        qputenv(name.c_str(), QByteArray::fromStdString(value));
+    }
+    static void Unset(const std::string& name) { qunsetenv(name.c_str()); }
+#else
+    static std::optional<std::string> Get(const std::string& name) {
+        const char* value = std::getenv(name.c_str());
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    }
+    static void Put(const std::string& name, const std::string& value) { setenv(name.c_str(), value.c_str(), 1); }
+    static void Unset(const std::string& name) { unsetenv(name.c_str()); }
+#endif
+
     std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
 };
 
