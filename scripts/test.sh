@@ -36,10 +36,11 @@ export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp:print_su
 # One test slot more than the jobs: the package tests take turns in one slot for minutes, most of
 # them waiting (for dpkg, a user's desktop, a schedule's minute), and the other slots keep the cores busy.
 (cd "$build" && ctest --output-on-failure --no-tests=error -j "$((qb_jobs + 1))" "$@") || status=$?
-wait "$plain_check" || status=$?
-cat "$plain_log"
 
+# The check goes on beside the ThreadSanitizer build and run, in the time their tests wait.
 if [ "${QB_TSAN:-1}" != 0 ]; then
     "$root/scripts/test-threads.sh" -- "$@" || status=$?
 fi
+wait "$plain_check" || status=$?
+cat "$plain_log"
 exit $status
