@@ -1,9 +1,11 @@
 #include "platform/core/FileSetUpdate.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sstream>
 
 #include "platform/core/DirectoryReader.h"
+#include "platform/core/File.h"
 #include "platform/core/FileUtil.h"
 
 namespace platform {
@@ -17,21 +19,28 @@ void Reached(FileSetUpdate::Step step) {
         FileSetUpdate::StepHook(step);
 }
 
+std::string WithoutTrailingSlash(std::string folder) {
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
 }  // namespace
 
 FileSetUpdate::FileSetUpdate(std::string folder, std::string name)
-    : m_folder(std::move(folder)), m_name(std::move(name)) {
-    while (m_folder.size() > 1 && m_folder.back() == '/')
-        m_folder.pop_back();
-}
+    : m_folder(WithoutTrailingSlash(std::move(folder))), m_name(std::move(name)) {}
 
-std::string FileSetUpdate::JournalPath() const { return m_folder + "/." + m_name; }
-
-std::string FileSetUpdate::StagedPath(const std::string& file) const { return m_folder + "/." + m_name + "." + file; }
+FileSetUpdate::FileSetUpdate(HeldFolder folder, std::string name)
+    : m_folder(folder.Path()), m_held(std::move(folder)), m_name(std::move(name)) {}
 
 std::string FileSetUpdate::Stage(const std::string& file) {
     m_changes.push_back({file, false});
-    return StagedPath(file);
+    return PathOf(StagedName(file));
+}
+
+Status FileSetUpdate::StageContent(const std::string& file, std::string_view content, FileMode mode) {
+    Stage(file);
+    return WriteEntry(StagedName(file), content, mode);
 }
 
 void FileSetUpdate::StageRemoval(const std::string& file) { m_changes.push_back({file, true}); }
@@ -39,7 +48,7 @@ void FileSetUpdate::StageRemoval(const std::string& file) { m_changes.push_back(
 void FileSetUpdate::Discard() {
     for (const Change& change : m_changes)
         if (!change.remove)
-            (void)RemoveFile(StagedPath(change.file));  // a staged file left behind goes at the next Recover
+            (void)RemoveEntry(StagedName(change.file));  // a staged file left behind goes at the next Recover
     m_changes.clear();
 }
 
@@ -48,7 +57,7 @@ Status FileSetUpdate::Commit() {
     for (const Change& change : m_changes)
         journal += (change.remove ? "remove " : "replace ") + change.file + "\n";
     Reached(Step::Staged);
-    if (Status written = WriteFileAtomic(JournalPath(), journal); !written) {
+    if (Status written = WriteEntry(JournalName(), journal, AtomicFile::kKeepMode); !written) {
         Discard();
         return written;
     }
@@ -58,9 +67,9 @@ Status FileSetUpdate::Commit() {
     if (Status applied = Apply(changes); !applied)
         return applied;  // the journal stays: Recover completes the change
     Reached(Step::Applied);
-    if (Status removed = RemoveFile(JournalPath()); !removed)
+    if (Status removed = RemoveEntry(JournalName()); !removed)
         return removed;
-    SyncFolder(m_folder);
+    (void)SyncEntries();
     return {};
 }
 
@@ -68,18 +77,15 @@ Status FileSetUpdate::Commit() {
 // renamed, a file to remove that is gone was removed.
 Status FileSetUpdate::Apply(const std::vector<Change>& changes) const {
     for (const Change& change : changes) {
-        const std::string target = m_folder + "/" + change.file;
-        Status done = change.remove ? RemoveFile(target) : RenameFile(StagedPath(change.file), target);
+        Status done = change.remove ? RemoveEntry(change.file) : RenameEntry(StagedName(change.file), change.file);
         if (!done && done.GetError().SystemCode() != ENOENT)
             return done;
     }
-    if (!SyncFolder(m_folder))
-        return Error::FromErrno("syncing", m_folder);
-    return {};
+    return SyncEntries();
 }
 
 Status FileSetUpdate::Recover() const {
-    if (const Result<std::string> journal = ReadWholeFile(JournalPath())) {
+    if (const Result<std::string> journal = ReadEntry(JournalName())) {
         std::vector<Change> changes;
         std::istringstream lines(*journal);
         for (std::string line; std::getline(lines, line);) {
@@ -93,18 +99,65 @@ Status FileSetUpdate::Recover() const {
         }
         if (Status applied = Apply(changes); !applied)
             return applied;
-        if (Status removed = RemoveFile(JournalPath()); !removed)
+        if (Status removed = RemoveEntry(JournalName()); !removed)
             return removed;
     }
-    // Staged files without a journal belong to a change that never happened.
+    RemoveStagedWithoutJournal();
+    return {};
+}
+
+// Staged files without a journal belong to a change that never happened.
+void FileSetUpdate::RemoveStagedWithoutJournal() const {
     const std::string prefix = "." + m_name + ".";
     DirectoryReader reader;
-    if (!reader.Open(m_folder, DirectoryReader::Detail::KindOnly))
-        return {};  // no folder, nothing staged
+    const bool opened =
+        m_held.IsOpen()
+            ? reader.Open(UniqueFd(::openat(m_held.Descriptor()->Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
+                          m_folder, DirectoryReader::Detail::KindOnly)
+            : reader.Open(m_folder, DirectoryReader::Detail::KindOnly);
+    if (!opened)
+        return;  // no folder, nothing staged
     DirectoryItem item;
     while (reader.Next(item))
         if (item.name.compare(0, prefix.size(), prefix) == 0 && (item.kind != DirectoryItem::Kind::Directory || item.isLink))
-            (void)RemoveFile(m_folder + "/" + item.name);  // tried again at the next Recover
+            (void)RemoveEntry(item.name);  // tried again at the next Recover
+}
+
+Status FileSetUpdate::WriteEntry(const std::string& name, std::string_view content, FileMode mode) const {
+    if (m_held.IsOpen())
+        return WriteFileAtomicIn(m_held.Descriptor(), PathOf(name), content, mode);
+    return WriteFileAtomic(PathOf(name), content, mode);
+}
+
+Result<std::string> FileSetUpdate::ReadEntry(const std::string& name) const {
+    if (!m_held.IsOpen())
+        return ReadWholeFile(PathOf(name));
+    File file;
+    std::string content;
+    if (!file.OpenIn(m_held.Descriptor(), name, PathOf(name), File::Access::ReadOnly, File::Create::No, 0666,
+                     File::Target::RegularFileOnly) ||
+        !file.ReadAll(content))
+        return file.GetError();
+    return content;
+}
+
+Status FileSetUpdate::RenameEntry(const std::string& from, const std::string& to) const {
+    if (m_held.IsOpen())
+        return m_held.Rename(from, to, HeldFolder::Replace::Yes);
+    return RenameFile(PathOf(from), PathOf(to));
+}
+
+Status FileSetUpdate::RemoveEntry(const std::string& name) const {
+    if (m_held.IsOpen())
+        return m_held.Remove(name);
+    return RemoveFile(PathOf(name));
+}
+
+Status FileSetUpdate::SyncEntries() const {
+    if (m_held.IsOpen())
+        return m_held.Sync();
+    if (!SyncFolder(m_folder))
+        return Error::FromErrno("syncing", m_folder);
     return {};
 }
 

@@ -312,6 +312,22 @@ Status RemoveTree(const std::string& given, const RemoveTreeHook& hook) {
     return eraser.GetError().IsSet() ? Status(eraser.GetError()) : removed;
 }
 
+Status RemoveTreeIn(const UniqueFd& folder, const std::string& name, const std::string& path) {
+    struct stat st {};
+    if (::fstatat(folder.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return Error::FromErrno("deleting", path);
+    if (!S_ISDIR(st.st_mode))
+        return ::unlinkat(folder.Get(), name.c_str(), 0) == 0 ? Status() : Error::FromErrno("deleting", path);
+    FolderEraser eraser;
+    if (Status opened = eraser.OpenIn(folder, name, path); !opened)
+        return opened;
+    std::string stoppedAt;
+    (void)EmptyFolder(eraser, {}, stoppedAt);  // without a hook nothing stops it
+    const Status removed =
+        ::unlinkat(folder.Get(), name.c_str(), AT_REMOVEDIR) == 0 ? Status() : Error::FromErrno("deleting", path);
+    return eraser.GetError().IsSet() ? Status(eraser.GetError()) : removed;
+}
+
 bool MayFollowLink(uint32_t linkOwner, uint32_t targetOwner) {
     return linkOwner == ::geteuid() || linkOwner == targetOwner;
 }

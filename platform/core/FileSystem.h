@@ -132,6 +132,9 @@ using RemoveTreeHook = std::function<bool(const std::string& path)>;
 Status RemoveTreeContents(const std::string& folder, const RemoveTreeHook& hook = {});
 // As RemoveTreeContents, then the folder itself; a file or a link at the path is simply removed.
 Status RemoveTree(const std::string& path, const RemoveTreeHook& hook = {});
+// As RemoveTree for the entry `name` (a plain name) of the folder open on `folder`, reached relative
+// to it; `path` names it.
+Status RemoveTreeIn(const UniqueFd& folder, const std::string& name, const std::string& path);
 
 // Whether a link may be followed to what it names: only when the link is this process's own, or
 // its owner owns the target too (the rule of the kernel's protected_symlinks, for every folder).

@@ -73,14 +73,24 @@ std::string FolderEraser::PathOf(const std::string& relative) const {
 }
 
 Status FolderEraser::Open(const std::string& root, RootLink link) {
+    const int noFollow = link == RootLink::Refuse ? O_NOFOLLOW : 0;
+    return OpenRoot(AT_FDCWD, root, root, noFollow);
+}
+
+Status FolderEraser::OpenIn(const UniqueFd& parent, const std::string& name, const std::string& path) {
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+        return Error("opening", path, EINVAL);
+    return OpenRoot(parent.Get(), name, path, O_NOFOLLOW);
+}
+
+Status FolderEraser::OpenRoot(int parent, const std::string& name, const std::string& root, int noFollow) {
     m_error = {};
     m_rootPath = root;
-    const int noFollow = link == RootLink::Refuse ? O_NOFOLLOW : 0;
-    m_root.Reset(open(root.c_str(), O_RDONLY | O_DIRECTORY | noFollow | O_CLOEXEC));
+    m_root.Reset(openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | noFollow | O_CLOEXEC));
     if (!m_root) {
         if (errno == ELOOP || errno == ENOTDIR) {
             struct stat st {};
-            if (lstat(root.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            if (fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
                 return Error("opening", root, kLinkNeverFollowed);
         }
         return Error::FromErrno("opening", root);

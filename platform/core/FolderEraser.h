@@ -39,6 +39,9 @@ public:
     // whose file system is another one.
     Status Open(const std::string& root, RootLink link = RootLink::Refuse);
     Status Open(const std::string& root, unsigned deviceMajor, unsigned deviceMinor);
+    // The root `name` (a plain name) in the folder open on `parent`, opened relative to it and never
+    // through a link; `path` names it.
+    Status OpenIn(const UniqueFd& parent, const std::string& name, const std::string& path);
 
     // Asked before each entry is listed or deleted, with its path relative to the root ("a/x.txt";
     // a folder's ends in '/'); false stops the work where it is.
@@ -68,6 +71,8 @@ private:
         bool isFolder;
     };
 
+    // Opens the root `name` relative to `parent` (AT_FDCWD: the path itself), named `root`.
+    Status OpenRoot(int parent, const std::string& name, const std::string& root, int noFollow);
     UniqueFd OpenFolder(const std::string& folder);
     bool ListEntries(const UniqueFd& folder, const std::string& relative, std::vector<Entry>& entries);
     void Fail(Error error);

@@ -7,11 +7,13 @@
 //
 // A copy shares the one descriptor (the logs, the run states and the run's checks of one home).
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "platform/core/Error.h"
+#include "platform/core/FileSystem.h"
 #include "platform/core/UniqueFd.h"
 
 namespace platform {
@@ -47,6 +49,25 @@ public:
     // Success when it does; else the refusal (kHeldFolderMoved) naming its path. A path that cannot
     // be looked at is no refusal: the folder held is used all the same.
     Status CheckStandsAtPath() const;
+
+    // Changes of the entry `name` (a plain name) in the folder, made relative to its descriptor; a
+    // failure names the entry by PathOf. A new folder, with `mode` less the umask:
+    Status MakeFolder(const std::string& name, FileMode mode = 0777) const;
+    // `from` renamed to `to`, replacing what `to` holds (Replace::Yes) or refused with EEXIST when
+    // it holds anything (Replace::No).
+    enum class Replace { No, Yes };
+    Status Rename(const std::string& from, const std::string& to, Replace replace) const;
+    // A file or link removed; an empty folder removed (RemoveFolder); a folder with all it holds
+    // removed as RemoveTree removes one, never through a link (a link at the name goes alone).
+    Status Remove(const std::string& name) const;
+    Status RemoveFolder(const std::string& name) const;
+    Status RemoveTree(const std::string& name) const;
+    // Makes the renames and removals in the folder durable.
+    Status Sync() const;
+
+    // For tests: called with the folder's path each time CheckStandsAtPath found it standing, so
+    // that a test can move it away at the moment between that look and the writes that follow.
+    static std::function<void(const std::string& path)> LookedHook;
 
 private:
     Result<HeldFolder> OpenBelow(const std::string& name, bool privateFolder) const;

@@ -13,6 +13,7 @@
 #include "platform/core/FileSetUpdate.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/FileUtil.h"
+#include "platform/core/TextParts.h"
 #include "projects/config/CZkBkConfig.h"
 #include "projects/project/ProjectFileLinks.h"
 #include "projects/project/ProjectFileNames.h"
@@ -378,34 +379,26 @@ bool CBkProject::Save() {
     for (const std::string& path : written)
         if (platform::Error linked = projects::LinkRefusedAt(path); linked.IsSet())
             return Fail(std::move(linked));
+    // Once the projects' folder held was looked at, the project's folder and files are made and
+    // written only through it: another folder or a link put at its path meanwhile gets nothing.
+    const platform::HeldFolder projects = ProjectsFolderHeld();
     bool madeFolder = false;
-    if (!common::FileExists(m_folderPath)) {
-        const platform::Status made = m_folderPath.starts_with('/') ? platform::MakeFolders(m_folderPath)
-                                                                    : platform::Error("", m_folderPath, EINVAL);
-        if (!made)
-            return Fail(platform::Error("Cannot create the project folder", m_folderPath, made.GetError().Reason()));
-        madeFolder = true;
-    }
+    const platform::Result<platform::HeldFolder> folder = FolderToSave(projects, madeFolder);
+    if (!folder)
+        return Fail(folder.GetError());
     // A new project that could not be written leaves no empty folder behind to pass for a project
     // and take its name. Only an empty one goes: what a half-done change left is for Recover.
     const auto takeBackFolder = [&] {
         if (madeFolder)
-            (void)platform::RemoveFolder(m_folderPath);
+            (void)(projects.IsOpen() ? projects.RemoveFolder(m_name) : platform::RemoveFolder(m_folderPath));
         return false;
     };
 
     // project.cfg and Pwd.dat change together: a crash leaves the old pair or the new one, never
     // the new settings with the old password (or "no password" with the old Pwd.dat still there).
-    platform::FileSetUpdate update(m_folderPath, kSaveName);
-    CIniFile ini(update.Stage(projects::kProjectFileName));
-    ini.Clear();
-    WriteAll(ini);
-    if (!ini.Save()) {
-        update.Discard();
-        Fail(ini.GetError());
-        return takeBackFolder();
-    }
-    if (!StagePasswordFile(update)) {
+    platform::FileSetUpdate update = folder->IsOpen() ? platform::FileSetUpdate(*folder, kSaveName)
+                                                      : platform::FileSetUpdate(m_folderPath, kSaveName);
+    if (!StageFiles(update)) {
         update.Discard();
         return takeBackFolder();
     }
@@ -467,6 +460,23 @@ void CBkProject::WriteAll(CIniFile& ini) const {
         ini.SetString(kMain, kPasswordKeyCheck, m_passwordKeyCheck);
 }
 
+bool CBkProject::StageFiles(platform::FileSetUpdate& update) {
+    CIniFile ini(update.Stage(projects::kProjectFileName));
+    ini.SaveIn(update.Folder());
+    ini.Clear();
+    WriteAll(ini);
+    if (!ini.Save())
+        return Fail(ini.GetError());
+    if (!StagePasswordFile(update))
+        return false;
+    // The folder may have been moved away since the first look: the change is made only while it
+    // still stands at its path, so that a save told done is where the program finds it.
+    if (m_owner)
+        if (platform::Status held = m_owner->CheckProjectsFolder(); !held)
+            return Fail(held.GetError());
+    return true;
+}
+
 bool CBkProject::StagePasswordFile(platform::FileSetUpdate& update) {
     // The password read as empty only because its file could not be read: the file stays.
     if (m_password.empty() && m_passwordUnread)
@@ -475,11 +485,44 @@ bool CBkProject::StagePasswordFile(platform::FileSetUpdate& update) {
         update.StageRemoval(kPasswordFile);
         return true;
     }
-    if (const platform::Status written =
-            platform::WriteFileAtomic(update.Stage(kPasswordFile), m_password, CZkBkPassword::kPasswordFileMode);
+    if (const platform::Status written = update.StageContent(kPasswordFile, m_password, CZkBkPassword::kPasswordFileMode);
         !written)
         return Fail(written.GetError());
     return true;
+}
+
+platform::HeldFolder CBkProject::ProjectsFolderHeld() const {
+    if (!m_owner)
+        return {};
+    platform::HeldFolder held = m_owner->HeldProjectsFolder();
+    if (!held.IsOpen() || m_name == kNoName || platform::FolderOf(m_folderPath) != held.Path())
+        return {};
+    return held;
+}
+
+platform::Result<platform::HeldFolder> CBkProject::FolderToSave(const platform::HeldFolder& projects, bool& made) const {
+    made = false;
+    const auto cannotMake = [this](const platform::Status& failed) {
+        return platform::Error("Cannot create the project folder", m_folderPath, failed.GetError().Reason());
+    };
+    if (!projects.IsOpen()) {
+        if (common::FileExists(m_folderPath))
+            return platform::HeldFolder();
+        const platform::Status madeNow = m_folderPath.starts_with('/') ? platform::MakeFolders(m_folderPath)
+                                                                       : platform::Error("", m_folderPath, EINVAL);
+        if (!madeNow)
+            return cannotMake(madeNow);
+        made = true;
+        return platform::HeldFolder();
+    }
+    const platform::Status madeNow = projects.MakeFolder(m_name);
+    if (!madeNow && madeNow.GetError().SystemCode() != EEXIST)
+        return cannotMake(madeNow);
+    platform::Result<platform::HeldFolder> folder = projects.OpenIn(m_name);
+    if (madeNow && !folder)
+        (void)projects.RemoveFolder(m_name);
+    made = madeNow && folder;
+    return folder;
 }
 
 std::string CBkProject::GetTargetPath() const {

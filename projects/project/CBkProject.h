@@ -173,7 +173,15 @@ private:
     // False, with a message for the user, when a text would break its line of project.cfg.
     platform::Status CheckStoredTexts() const;
     void WriteAll(CIniFile& ini) const;
+    // Writes the staged project.cfg and Pwd.dat, then looks again that the projects' folder stands
+    // at its path; false (GetError says why) when not all is ready to commit.
+    bool StageFiles(platform::FileSetUpdate& update);
     bool StagePasswordFile(platform::FileSetUpdate& update);
+    // The projects' folder the owner holds, when this project's folder lies in it; else none.
+    platform::HeldFolder ProjectsFolderHeld() const;
+    // The project's folder for a save, made when missing (`made` then says so): opened through the
+    // projects' folder held, or, where none is held, made by its path (none returned then).
+    platform::Result<platform::HeldFolder> FolderToSave(const platform::HeldFolder& projects, bool& made) const;
     void ReadPasswordFile();
     bool Fail(platform::Error error);
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/core/Error.h"
+#include "platform/core/HeldFolder.h"
 
 class CBkArchiveIndex;
 class CBkTaskSlots;
@@ -34,6 +35,9 @@ public:
     // at the start; else why not (the folder was moved away and something else put at its name):
     // nothing of a project is written or removed at that path then. Success when it holds no folder.
     virtual platform::Status CheckProjectsFolder() const { return {}; }
+    // That folder as the owner holds it since the start, for a project's folder made, written and
+    // removed through it (never through its path); none when the owner holds no folder.
+    virtual platform::HeldFolder HeldProjectsFolder() const { return {}; }
     // A run of one of its projects has been made: its thread waits for its first resume.
     virtual void OnRunCreated() {}
 };

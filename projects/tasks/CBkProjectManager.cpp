@@ -13,6 +13,7 @@
 #include "platform/core/DirectoryReader.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/FileUtil.h"
+#include "platform/core/TextParts.h"
 #include "projects/config/CZkBkConfig.h"
 #include "projects/project/CBkProject.h"
 #include "projects/stored/RenameAside.h"
@@ -178,23 +179,41 @@ bool CBkProjectManager::DeleteProject(const CBkProject* project) {
         return false;
     }
     // Moved aside in one step first: whatever fails later, the project is either whole or gone.
-    const std::string name = (*it)->GetName();
-    const platform::Result<std::string> aside = projects::RenameAside(folder, [&](int n) {
-        // GCC 12 false positive: -Wrestrict inside std::string's insert, inlined at -O2.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
-        return m_projectsFolder + "/" + kDeletedPrefix + name + (n ? "." + std::to_string(n) : "");
-#pragma GCC diagnostic pop
-    });
+    const platform::Status aside = MoveAside(folder, (*it)->GetName());
     if (!aside) {
         m_error = aside.GetError();
         return false;
     }
     m_runControls.erase(it);
-    // A part that cannot be deleted now is removed by the next load.
-    RemoveFolder(*aside);
     m_error = {};
     return true;
+}
+
+platform::Status CBkProjectManager::MoveAside(const std::string& folder, const std::string& name) const {
+    const auto asideName = [&name](int n) {
+        return std::string(kDeletedPrefix) + name + (n ? "." + std::to_string(n) : std::string());
+    };
+    const platform::HeldFolder& held = m_projectsHeld;
+    if (!held.IsOpen() || platform::FolderOf(folder) != held.Path()) {
+        const platform::Result<std::string> aside =
+            projects::RenameAside(folder, [&](int n) { return m_projectsFolder + "/" + asideName(n); });
+        if (!aside)
+            return aside.GetError();
+        RemoveFolder(*aside);  // a part that cannot be deleted now is removed by the next load
+        return {};
+    }
+    // Through the folder held, never its path; and only while it still stands there, as the look
+    // before said: where another user moved it since, the project is put back and left whole.
+    const std::string inFolder = platform::LastPart(folder);
+    const platform::Result<std::string> aside = projects::RenameAsideIn(held, inFolder, asideName);
+    if (!aside)
+        return aside.GetError();
+    if (const platform::Status stands = CheckProjectsFolder(); !stands) {
+        (void)held.Rename(*aside, inFolder, platform::HeldFolder::Replace::No);
+        return stands;
+    }
+    (void)held.RemoveTree(*aside);
+    return {};
 }
 
 std::vector<std::string> CBkProjectManager::GetProjectNames() const {

@@ -100,11 +100,15 @@ public:
     CBkArchiveIndex* GetArchiveIndex() override { return m_archiveIndex; }
     std::string DescribeOtherWork() const override;
     platform::Status CheckProjectsFolder() const override;
+    platform::HeldFolder HeldProjectsFolder() const override { return m_projectsHeld; }
     void OnRunCreated() override;
 
 private:
     void LogConfig(const std::string& text);
     void RemoveDeletedLeftovers();
+    // Renames the project's folder aside and deletes it (what cannot be deleted now goes at the
+    // next load); the failure of the rename, or why the folder held no longer stands at its path.
+    platform::Status MoveAside(const std::string& folder, const std::string& name) const;
 
     CZkBkConfig& m_config;
     CLogFile* m_backupLog;

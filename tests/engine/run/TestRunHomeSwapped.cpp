@@ -22,6 +22,7 @@
 #include "engine/program/ProgramCore.h"
 #include "engine/run/CZkBackupThread.h"
 #include "engine/run/CZkBackupThreadStarter.h"
+#include "platform/core/HeldFolder.h"
 #include "projects/commands/ProjectCommands.h"
 #include "projects/project/CBkProject.h"
 #include "projects/project/CBkRootItem.h"
@@ -95,6 +96,25 @@ std::string WrittenIn(const std::string& folder) {
     return made;
 }
 
+// Her move, once, right after the program looked whether `folder` still stands at its path: at the
+// moment between that look and the writes that follow it.
+class MoveRightAfterTheLook {
+public:
+    MoveRightAfterTheLook(const std::string& folder, std::function<int()> swap) {
+        platform::HeldFolder::LookedHook = [this, folder, swap = std::move(swap)](const std::string& path) {
+            if (path == folder && m_swapped < 0)
+                m_swapped = swap();
+        };
+    }
+    ~MoveRightAfterTheLook() { platform::HeldFolder::LookedHook = nullptr; }
+    MoveRightAfterTheLook(const MoveRightAfterTheLook&) = delete;
+    MoveRightAfterTheLook& operator=(const MoveRightAfterTheLook&) = delete;
+    int Swapped() const { return m_swapped; }
+
+private:
+    int m_swapped = -1;
+};
+
 struct HomeSwap {
     const char* name;
     PutAtHome put;
@@ -166,6 +186,34 @@ protected:
         } else {
             EXPECT_TRUE(testsupport::LeftAsShePutIt(home)) << WrittenIn(home);
         }
+    }
+
+    // The program started idle on the home with Docs; `act` then works with her move coming right
+    // after the program looked at the projects' folder. What `act` told (in Spanish; "hecho" when it
+    // succeeded), once the program ended with nothing of it in her folder nor through her link.
+    std::string ActAcrossHerMove(const std::function<platform::Status(engine::ProgramCore&, CBkRunControl&)>& act) const {
+        engine::ProgramCore core;
+        if (!core.OpenHome(home))
+            return "no start";
+        core.OpenLogs("/usr/bin/quentobackup", "Linux");
+        SaveProject();
+        core.StartProjects();
+        const std::shared_ptr<CBkRunControl> control = core.ProjectManager()->FindByName("Docs");
+        if (!control)
+            return "no Docs";
+        platform::Status done;
+        {
+            MoveRightAfterTheLook move(home + "/Projects", [this] { return Swap(); });
+            done = act(core, *control);
+            EXPECT_EQ(move.Swapped(), 0) << "her move";
+        }
+        EndThenExpectNothingWrittenForHer(core);
+        return done ? "hecho" : common::SpanishErrorText(done.GetError());
+    }
+
+    // Why a project is not stored or deleted once the projects' folder is not the one held.
+    std::string Why() const {
+        return "la carpeta del programa " + home + "/Projects ya no es la que el programa abrió al iniciarse";
     }
 
     testsupport::TempDir dir;
@@ -260,7 +308,7 @@ TEST_P(RunHomeSwapped, AfterTheSwapTheSettingsGoToTheHeldHomeAndAProjectIsNotDel
         core.Config()->nLimitTaskAmount = 5;
         EXPECT_TRUE(core.Config()->Save()) << core.Config()->GetError().Text();
     }
-    const std::string why = "la carpeta del programa " + home + "/Projects ya no es la que el programa abrió al iniciarse";
+    const std::string why = Why();
     projects::ProjectCommands commands(*core.ProjectManager());
     EXPECT_EQ(commands.Delete(*control), projects::DeleteOutcome::Failed);
     const std::string deleteRefusal = common::SpanishErrorText(core.ProjectManager()->GetError());
@@ -272,6 +320,45 @@ TEST_P(RunHomeSwapped, AfterTheSwapTheSettingsGoToTheHeldHomeAndAProjectIsNotDel
     EndThenExpectNothingWrittenForHer(core);
     EXPECT_NE(testsupport::ReadWholeFile(moved + "/QuentoBackup.ini").find("nLimitTaskAmount=5"), std::string::npos);
     EXPECT_TRUE(fs::exists(moved + "/Projects/Docs/project.cfg"));
+}
+
+// Her move between the program's look at the projects' folder and its writes: a new project is
+// made and written only where the folder held went, and taken back there; the save fails saying why.
+TEST_P(RunHomeSwapped, ANewProjectStoredAsSheMovesTheHomeGoesNeitherToHerFolderNorThroughHerLink) {
+    const std::string told = ActAcrossHerMove([](engine::ProgramCore& core, CBkRunControl&) {
+        projects::ProjectCommands commands(*core.ProjectManager());
+        const std::unique_ptr<CBkProject> made = commands.Create("Nuevo", projects::ProjectStart::Plain);
+        return commands.StoreNew(*made, projects::NameTexts::Spanish);
+    });
+    EXPECT_EQ(told.rfind(Why(), 0), 0u) << told;
+    EXPECT_FALSE(fs::exists(moved + "/Projects/Nuevo")) << "a new project that failed leaves no folder";
+}
+
+// The same for an edited project: the old settings stay whole where the home went.
+TEST_P(RunHomeSwapped, AnEditedProjectStoredAsSheMovesTheHomeGoesNeitherToHerFolderNorThroughHerLink) {
+    std::string before, passwordBefore;
+    const std::string told = ActAcrossHerMove([&](engine::ProgramCore& core, CBkRunControl& control) {
+        before = testsupport::ReadWholeFile(home + "/Projects/Docs/project.cfg");
+        passwordBefore = testsupport::ReadWholeFile(home + "/Projects/Docs/Pwd.dat");
+        const std::unique_ptr<CBkProject> edited = projects::ProjectCommands(*core.ProjectManager()).Copy(control);
+        edited->bEnableLocked = true;
+        edited->SetPassword("secreta");
+        return projects::ProjectCommands::Store(*edited);
+    });
+    EXPECT_EQ(told.rfind(Why(), 0), 0u) << told;
+    EXPECT_EQ(testsupport::ReadWholeFile(moved + "/Projects/Docs/project.cfg"), before);
+    EXPECT_EQ(testsupport::ReadWholeFile(moved + "/Projects/Docs/Pwd.dat"), passwordBefore);
+}
+
+// The same for a deletion: the project stays whole where the home went, nothing set aside.
+TEST_P(RunHomeSwapped, AProjectDeletedAsSheMovesTheHomeStaysWholeAndTheDeletionSaysWhy) {
+    const std::string told = ActAcrossHerMove([](engine::ProgramCore& core, CBkRunControl& control) {
+        CBkProjectManager& manager = *core.ProjectManager();
+        return manager.DeleteProject(control.GetProject()) ? platform::Status() : platform::Status(manager.GetError());
+    });
+    EXPECT_EQ(told.rfind(Why(), 0), 0u) << told;
+    EXPECT_TRUE(fs::exists(moved + "/Projects/Docs/project.cfg"));
+    EXPECT_EQ(WrittenIn(moved + "/Projects").find(".deleted"), std::string::npos) << WrittenIn(moved + "/Projects");
 }
 
 INSTANTIATE_TEST_SUITE_P(Swaps, RunHomeSwapped, testing::ValuesIn(kHomeSwaps),

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include "platform/core/FileSystem.h"
+#include "platform/core/HeldFolder.h"
 #include "tests/support/TempDir.h"
 
 using testsupport::TempDir;
@@ -48,4 +50,40 @@ TEST(FileSetUpdate, CommitReplacesAndRemovesTogether) {
     platform::FileSetUpdate missing(dir / "no-folder", "save");
     missing.StageRemoval("x");
     EXPECT_FALSE(missing.Commit());
+}
+
+// An update of a held folder moved away as it commits, with a link to another folder holding files
+// of the same names put at its path: the change is made in the folder held, and so is a later
+// Recover's; what the link leads to is left alone.
+TEST(FileSetUpdate, AHeldFolderIsUpdatedWhereItWentWhateverStandsAtItsPath) {
+    namespace fs = std::filesystem;
+    TempDir dir;
+    dir.WriteFile("folder/gone", "g");
+    dir.WriteFile("elsewhere/gone", "hers");
+    dir.WriteFile("elsewhere/.save.stale", "hers");
+    platform::Result<platform::HeldFolder> held = platform::HeldFolder::Open(dir / "folder");
+    ASSERT_TRUE(held);
+    platform::FileSetUpdate update(*held, "save");
+    ASSERT_TRUE(update.StageContent("new", "n", 0600));
+    update.StageRemoval("gone");
+    platform::FileSetUpdate::StepHook = [&](platform::FileSetUpdate::Step step) {
+        if (step == platform::FileSetUpdate::Step::Staged) {
+            fs::rename(dir / "folder", dir / "moved");
+            fs::create_directory_symlink(dir / "elsewhere", dir / "folder");
+        }
+    };
+    const platform::Status committed = update.Commit();
+    platform::FileSetUpdate::StepHook = nullptr;
+    ASSERT_TRUE(committed) << committed.GetError().Text();
+    EXPECT_EQ(dir.ReadFile("moved/new"), "n");
+    EXPECT_FALSE(fs::exists(dir / "moved/gone"));
+
+    dir.WriteFile("moved/.save.new", "newer");
+    dir.WriteFile("moved/.save", "replace new\n");
+    ASSERT_TRUE(platform::FileSetUpdate(*held, "save").Recover());
+    EXPECT_EQ(dir.ReadFile("moved/new"), "newer");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "moved"), {}), 1);
+    EXPECT_EQ(dir.ReadFile("elsewhere/gone"), "hers");
+    EXPECT_EQ(dir.ReadFile("elsewhere/.save.stale"), "hers");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "elsewhere"), {}), 2);
 }

@@ -100,4 +100,36 @@ TEST(HeldFolder, FoldersInItAreOpenedThroughItWithoutALinkAtTheirName) {
     EXPECT_TRUE(held->OpenIn("Projects"));
 }
 
+// Entries made, renamed and removed through a held folder moved away, with a link to another folder
+// put at its path: every change is made in the folder held, and the link's folder is left alone. A
+// tree removed through it has a link inside removed alone.
+TEST(HeldFolder, EntriesChangedThroughItChangeWhereItWent) {
+    testsupport::TempDir dir;
+    platform::Result<HeldFolder> held = HeldFolder::OpenPrivate(dir / "home");
+    ASSERT_TRUE(held);
+    dir.WriteFile("elsewhere/a", "hers");
+    fs::create_directory(dir / "elsewhere/Nuevo");
+    dir.WriteFile("home/a", "a");
+    dir.WriteFile("home/b", "b");
+    dir.WriteFile("home/Tree/sub/file", "f");
+    fs::create_directory_symlink(dir / "elsewhere", dir / "home/Tree/link");
+    fs::rename(dir / "home", dir / "moved");
+    fs::create_directory_symlink(dir / "elsewhere", dir / "home");
+
+    ASSERT_TRUE(held->MakeFolder("Nuevo"));
+    EXPECT_EQ(held->MakeFolder("Nuevo").GetError().SystemCode(), EEXIST);
+    EXPECT_EQ(held->Rename("a", "b", HeldFolder::Replace::No).GetError().SystemCode(), EEXIST);
+    ASSERT_TRUE(held->Rename("a", "c", HeldFolder::Replace::No));
+    ASSERT_TRUE(held->Rename("c", "b", HeldFolder::Replace::Yes));
+    ASSERT_TRUE(held->RemoveFolder("Nuevo"));
+    ASSERT_TRUE(held->RemoveTree("Tree"));
+    EXPECT_TRUE(held->Sync());
+    EXPECT_EQ(testsupport::ReadWholeFile(dir / "moved/b"), "a");
+    ASSERT_TRUE(held->Remove("b"));
+    EXPECT_TRUE(fs::is_empty(dir / "moved"));
+    EXPECT_FALSE(held->Remove("../elsewhere/a")) << "a plain name only";
+    EXPECT_EQ(testsupport::ReadWholeFile(dir / "elsewhere/a"), "hers");
+    EXPECT_TRUE(fs::is_directory(dir / "elsewhere/Nuevo"));
+}
+
 }  // namespace
