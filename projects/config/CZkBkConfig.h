@@ -185,6 +185,10 @@ public:
 
     // ProgramHome + "/Plugin/": the project templates.
     static std::string GetPluginFolder();
+    // That folder reached through the folder held for saves (SaveIn), opened anew through its
+    // descriptor and never through a path: the templates are written and removed in it. None
+    // where no folder is held (the templates then go by their paths).
+    platform::Result<platform::HeldFolder> PluginFolderHeld() const;
     // Where the templates that come with the program are installed: <program>/../share/quentobackup/templates/.
     static std::string GetShippedTemplatesFolder();
     // Creates the Plugin folder when it is missing and copies the shipped templates into it. True

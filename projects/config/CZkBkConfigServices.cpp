@@ -133,7 +133,21 @@ bool CZkBkConfig::IsUsableTempFolder(const std::string& folder) {
 
 // ---- Templates and project types -------------------------------------------------------------
 
-std::string CZkBkConfig::GetPluginFolder() { return common::AddBackslash(platform::ProgramHome()) + "Plugin/"; }
+namespace {
+
+constexpr const char* kPluginFolderName = "Plugin";
+
+}  // namespace
+
+std::string CZkBkConfig::GetPluginFolder() {
+    return common::AddBackslash(platform::ProgramHome()) + kPluginFolderName + "/";
+}
+
+platform::Result<platform::HeldFolder> CZkBkConfig::PluginFolderHeld() const {
+    if (!m_folder.IsOpen())
+        return platform::HeldFolder();
+    return m_folder.OpenIn(kPluginFolderName);
+}
 
 std::string CZkBkConfig::GetShippedTemplatesFolder() {
     const std::string program = common::GetProgramPath();

@@ -1,6 +1,8 @@
 #include "projects/filetypes/CBkProjectTemplate.h"
 
 #include "common/CIniFile.h"
+#include "platform/core/FileSystem.h"
+#include "platform/core/TextParts.h"
 #include "projects/stored/StoredFields.h"
 
 namespace {
@@ -57,7 +59,12 @@ bool CBkProjectTemplate::Save() {
             m_error = platform::Error("writing", path, checked.GetError().Reason());
             return false;
         }
+    if (!m_folder) {
+        m_error = m_folder.GetError();
+        return false;
+    }
     CIniFile ini(path);
+    ini.SaveIn(*m_folder);
     ini.SetString(kMain, "Description", Description);
     ini.SetString(kMain, "BkPath", BkPath);
     ini.SetBool(kMain, "bRecursive", bRecursive != 0);
@@ -73,6 +80,14 @@ bool CBkProjectTemplate::Save() {
 }
 
 namespace projects {
+
+platform::Status RemoveTemplate(const std::string& path, const platform::Result<platform::HeldFolder>& folder) {
+    if (!folder)
+        return folder.GetError();
+    if (folder->IsOpen())
+        return folder->Remove(platform::LastPart(path));
+    return platform::RemoveFile(path);
+}
 
 bool ReadTemplateHeader(const std::string& path, std::string& description, uint16_t* flags) {
     CIniFile ini(path);

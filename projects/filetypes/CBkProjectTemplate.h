@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/core/Error.h"
+#include "platform/core/HeldFolder.h"
 #include "projects/filetypes/CBkFileTypeList.h"
 
 class CBkProjectTemplate {
@@ -30,6 +31,10 @@ public:
     // loaded had a bad format, or when a text holds a line break that its line of the file cannot
     // carry (the old file then stays as it was).
     bool Save();
+    // Later saves make and name the file in `folder` (the Plugin folder held: CZkBkConfig::
+    // PluginFolderHeld) through its descriptor, the path's last part its name there; a folder that
+    // could not be opened fails them with its failure. None held: by the path.
+    void SaveIn(platform::Result<platform::HeldFolder> folder) { m_folder = std::move(folder); }
     const platform::Error& GetError() const { return m_error; }
 
     std::string path;
@@ -43,6 +48,7 @@ public:
 private:
     platform::Error m_error;
     bool m_badFormat = false;
+    platform::Result<platform::HeldFolder> m_folder = platform::HeldFolder();
 };
 
 namespace projects {
@@ -50,5 +56,7 @@ namespace projects {
 // Reads only a template's description and, when `flags` is given, which of its lists hold types
 // (kHasIncludeTypes, kHasExcludeTypes). False when the file cannot be read.
 bool ReadTemplateHeader(const std::string& path, std::string& description, uint16_t* flags = nullptr);
+// Removes the template file at `path`: through `folder` as SaveIn says, else by the path.
+platform::Status RemoveTemplate(const std::string& path, const platform::Result<platform::HeldFolder>& folder);
 
 }  // namespace projects

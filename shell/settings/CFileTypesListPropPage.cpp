@@ -191,7 +191,9 @@ bool CFileTypesListPropPage::CheckTyped() {
 }
 
 bool CFileTypesListPropPage::WriteTemplate(CBkProjectTemplate& templ) {
-    // The list in memory follows the file, never runs ahead of it.
+    // The list in memory follows the file, never runs ahead of it. The file goes to the Plugin
+    // folder of the home held since the start, whatever stands at its path now.
+    templ.SaveIn(m_config->PluginFolderHeld());
     if (!templ.Save())
         return false;
     const int i = m_config->FindProjectType(templ.path);
@@ -244,7 +246,7 @@ void CFileTypesListPropPage::OnNewTemplate() {
     m_templatesChanged = true;
     CBkProjectTemplate created;
     created.path = path;
-    if (!created.Save()) {
+    if (!WriteTemplate(created)) {
         gui::AskMessageBox(QMessageBox::Critical, QStringLiteral("Alerta"), QStringLiteral("Error de escritura al guardar"),
                            QMessageBox::Ok, this);
         return;
@@ -267,7 +269,7 @@ void CFileTypesListPropPage::OnRemoveTemplate() {
                            QStringLiteral("Borrar template [%1]").arg(QString::fromStdString(common::GetFileNameExt(path))),
                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this) != QMessageBox::Yes)
         return;
-    if (!platform::RemoveFile(path)) {
+    if (!projects::RemoveTemplate(path, m_config->PluginFolderHeld())) {
         gui::AskMessageBox(QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("No se puede eliminar"),
                            QMessageBox::Ok, this);
         return;

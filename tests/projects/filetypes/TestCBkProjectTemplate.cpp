@@ -1,10 +1,12 @@
 #include "projects/filetypes/CBkProjectTemplate.h"
 
+#include <cerrno>
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
 #include "platform/core/FileUtil.h"
+#include "platform/core/HeldFolder.h"
 #include "tests/support/TempDir.h"
 
 using testsupport::TempDir;
@@ -139,6 +141,39 @@ TEST(CBkProjectTemplate, TextsWithLineBreaksAreNotSaved) {
         EXPECT_EQ(spoilt.GetError().Path(), path) << i;
         EXPECT_NE(spoilt.GetError().Reason().find("no debe contener saltos de línea"), std::string::npos) << i;
     }
+}
+
+// Saved and removed through the Plugin folder held: the file goes where the folder went, and
+// nothing at its path; a Plugin folder that could not be opened fails the save and the removal
+// with its own failure, without writing anything by the path.
+TEST(CBkProjectTemplate, SavedAndRemovedThroughTheFolderHeld) {
+    namespace fs = std::filesystem;
+    TempDir dir;
+    fs::create_directory(dir / "Plugin");
+    platform::Result<platform::HeldFolder> held = platform::HeldFolder::Open(dir / "Plugin");
+    ASSERT_TRUE(held);
+    fs::rename(dir / "Plugin", dir / "moved");
+    fs::create_directory(dir / "Plugin");
+    CBkProjectTemplate templ;
+    templ.path = dir / "Plugin/Fotos.fsh";
+    templ.Description = "Fotos";
+    templ.SaveIn(held);
+    ASSERT_TRUE(templ.Save()) << templ.GetError().Text();
+    std::string description;
+    EXPECT_TRUE(projects::ReadTemplateHeader(dir / "moved/Fotos.fsh", description));
+    EXPECT_EQ(description, "Fotos");
+    EXPECT_TRUE(fs::is_empty(dir / "Plugin"));
+    dir.WriteFile("Plugin/Fotos.fsh", "otro");
+    EXPECT_TRUE(projects::RemoveTemplate(templ.path, held));
+    EXPECT_TRUE(fs::is_empty(dir / "moved"));
+    EXPECT_EQ(dir.ReadFile("Plugin/Fotos.fsh"), "otro");
+
+    const platform::Error unopened("opening", dir / "Plugin", ENOENT);
+    templ.SaveIn(unopened);
+    EXPECT_FALSE(templ.Save());
+    EXPECT_EQ(templ.GetError().SystemCode(), ENOENT);
+    EXPECT_EQ(projects::RemoveTemplate(templ.path, unopened).GetError().SystemCode(), ENOENT);
+    EXPECT_EQ(dir.ReadFile("Plugin/Fotos.fsh"), "otro");
 }
 
 TEST(CBkProjectTemplate, CopyTakesEverything) {

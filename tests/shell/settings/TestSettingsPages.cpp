@@ -11,8 +11,11 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +23,7 @@
 #include "common/ScrambleKey.h"
 #include "common/SizeDateText.h"
 #include "common/TimeSizeSystem.h"
+#include "platform/core/HeldFolder.h"
 #include "platform/core/SystemTree.h"
 #include "projects/config/CZkBkConfig.h"
 #include "gui/widgets/CTabPageCtrl.h"
@@ -86,10 +90,23 @@ struct TemplatesHome {
     }
 
     testsupport::TempDir dir;
-    testsupport::EnvGuard home{"QUENTOBACKUP_HOME", dir.Path()};
-    CZkBkConfig config{dir / "QuentoBackup.ini"};
+    const std::string homePath = dir / "home";
+    testsupport::EnvGuard home{"QUENTOBACKUP_HOME", homePath};
+    CZkBkConfig config{homePath + "/QuentoBackup.ini"};
     CFileTypesListPropPage page{&config};
 };
+
+// The names in a folder, in order.
+std::string NamesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::string joined;
+    for (const std::string& name : names)
+        joined += " " + name;
+    return joined;
+}
 
 }  // namespace
 
@@ -591,6 +608,46 @@ private slots:
         QCOMPARE(combo->count(), 1);
         QCOMPARE(config.ProjectTypes.size(), size_t(1));
         QCOMPARE(QString::fromStdString(page.Current().path), QString::fromStdString(CZkBkConfig::GetPluginFolder() + "Musica.fsh"));
+    }
+
+    // The home held since the start is moved away and another folder, or a link to one, put at its
+    // name, with a Plugin folder holding files of the templates' names: templates made, saved and
+    // removed afterwards change the home held, and nothing of what stands at its path.
+    void templatesChangeTheHeldHomeWhateverStandsAtItsPath_data() {
+        QTest::addColumn<bool>("link");
+        QTest::newRow("another folder") << false;
+        QTest::newRow("a link to another folder") << true;
+    }
+    void templatesChangeTheHeldHomeWhateverStandsAtItsPath() {
+        QFETCH(bool, link);
+        TemplatesHome t;
+        platform::Result<platform::HeldFolder> held = platform::HeldFolder::Open(t.homePath);
+        QVERIFY(held);
+        t.config.SaveIn(*held);
+        t.MakeTemplates({"Fotos", "Musica"});
+        const std::string moved = t.dir / "moved", put = link ? t.dir / "elsewhere" : t.homePath;
+        fs::rename(t.homePath, moved);
+        fs::create_directories(put + "/Plugin");
+        if (link)
+            fs::create_directory_symlink(put, t.homePath);
+        for (const char* name : {"Fotos.fsh", "Musica.fsh"})
+            fs::copy_file(moved + "/Plugin/" + name, put + "/Plugin/" + name);
+        const std::string theirs = testsupport::ReadWholeFile(put + "/Plugin/Fotos.fsh");
+
+        t.MakeTemplates({"Nueva"});
+        SetText(&t.page, CFileTypesListPropPage::kDescription, "Canciones");
+        FindById<QComboBox>(&t.page, CFileTypesListPropPage::kTemplate)->setCurrentIndex(0);
+        testsupport::BoxAnswers boxes(QMessageBox::Yes);
+        t.page.OnSelChangeTemplate();
+        t.page.OnRemoveTemplate();
+        QCOMPARE(boxes.Texts(), (QStringList{"Guardar los cambios", "Borrar template [Fotos.fsh]"}));
+
+        QCOMPARE(NamesIn(moved + "/Plugin"), std::string(" Musica.fsh Nueva.fsh"));
+        std::string description;
+        QVERIFY(projects::ReadTemplateHeader(moved + "/Plugin/Nueva.fsh", description));
+        QCOMPARE(description, std::string("Canciones"));
+        QCOMPARE(NamesIn(put + "/Plugin"), std::string(" Fotos.fsh Musica.fsh"));
+        QCOMPARE(testsupport::ReadWholeFile(put + "/Plugin/Fotos.fsh"), theirs);
     }
 
     // A description pasted with its line break is refused where it is typed, on OK and on a
