@@ -191,7 +191,11 @@ bool CBkProjectManager::DeleteProject(const CBkProject* project) {
 
 platform::Status CBkProjectManager::MoveAside(const std::string& folder, const std::string& name) const {
     const auto asideName = [&name](int n) {
+        // GCC 12 false positive: -Wrestrict inside std::string's insert, inlined at -O2.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
         return std::string(kDeletedPrefix) + name + (n ? "." + std::to_string(n) : std::string());
+#pragma GCC diagnostic pop
     };
     const platform::HeldFolder& held = m_projectsHeld;
     if (!held.IsOpen() || platform::FolderOf(folder) != held.Path()) {
