@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -14,6 +17,7 @@
 #include "common/SharedFile.h"
 #include "platform/core/File.h"
 #include "platform/core/Time.h"
+#include "platform/core/UniqueFd.h"
 #include "shell/logview/CZkLogViewThread.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitFor.h"
@@ -108,6 +112,23 @@ TEST(LogViewThread, AnEmptyOrMissingLogFindsNothing) {
     search.Post(AllOf(dir / "missing.log"));
     ASSERT_TRUE(search.Finished());
     EXPECT_EQ(search.sink->Read(&RecordingSink::status), "Found 0 message(s)");
+    EXPECT_TRUE(search.sink->Read(&RecordingSink::lines).empty());
+}
+
+// A pipe at the log's name (a log is opened by its path when the viewer is asked for it): the
+// search tells it found nothing and is idle again, never waiting for a writer that never comes;
+// else the window's close, and the program's end after it, wait for the search for ever.
+TEST(LogViewThread, APipeAtTheLogsNameIsNotWaitedFor) {
+    testsupport::TempDir dir;
+    const std::string path = dir / "backup.log";
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    Search search;
+    search.Post(AllOf(path));
+    if (!search.Finished()) {
+        // Let the search go (a writer opens the pipe and leaves it at once), then fail.
+        const platform::UniqueFd writer(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+        ADD_FAILURE() << "the search waited at the pipe";
+    }
     EXPECT_TRUE(search.sink->Read(&RecordingSink::lines).empty());
 }
 
