@@ -4,12 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/core/UniqueFd.h"
 #include "platform/mail/MailClient.h"
 #include "tests/platform/mail/MailClientTest.h"
 #include "tests/support/MappedLibraries.h"
@@ -299,6 +305,25 @@ TEST_F(MailClientTest, BadSettingsAreRefusedBeforeAnyConnection) {
         EXPECT_EQ(e.GetCode(), ECSmtp::badSettings) << e.what();
         EXPECT_NE(MailErrorText(e).find(c.textPart), std::string::npos) << e.what();
     }
+}
+
+// A pipe at the CA file's name (a setting the user types): the send says the file cannot be read,
+// naming it, and never waits for a writer that never comes; else the notice of a run's end, and
+// the quit that waits for it, wait for ever.
+TEST_F(MailClientTest, APipeAtTheCaFilesNameIsRefusedAtOnce) {
+    const std::string pipe = m_dir / "ca.pem";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    MailClient mail;
+    Prepare(mail, 25);
+    mail.MailSetCaFile(pipe);
+    std::future<ECSmtp> send = std::async(std::launch::async, [&] { return SendExpectingFailure(mail); });
+    if (send.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        // Let the send go (a writer opens the pipe and leaves it at once), then fail.
+        const platform::UniqueFd writer(::open(pipe.c_str(), O_WRONLY | O_CLOEXEC));
+        ADD_FAILURE() << "the send waited at the pipe";
+    }
+    const ECSmtp e = send.get();
+    EXPECT_NE(MailErrorText(e).find(pipe), std::string::npos) << e.what();
 }
 
 }  // namespace
