@@ -150,7 +150,11 @@ CZkLogViewThread::SearchEnd CZkLogViewThread::Search(const CZkLogFilter& filter)
     m_nSpinCount = 0;
     auto reading = std::make_unique<Reading>(filter);
     SetSearchingStatus(NextSpinnerChar(reading->spinnerIndex), 0);
-    if (!reading->file.OpenReadOnly(filter.m_strLogFile)) {
+    // Only a regular file is read, as the program writes it: anything else at the log's name ends
+    // the search with nothing found, as a missing log does; a pipe is never waited for (the window's
+    // close, and the program's end, would wait with it).
+    if (!reading->file.Open(filter.m_strLogFile, platform::File::Access::ReadOnly, platform::File::Create::No, 0666,
+                            platform::File::Target::RegularFileOnly)) {
         SetFoundStatus(0);
         return SearchEnd::Done;
     }

@@ -126,7 +126,29 @@ TEST(LogViewThread, APipeAtTheLogsNameIsNotWaitedFor) {
     search.Post(AllOf(path));
     if (!search.Finished()) {
         // Let the search go (a writer opens the pipe and leaves it at once), then fail.
-        const platform::UniqueFd writer(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+        const platform::UniqueFd writer(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK));
+        ADD_FAILURE() << "the search waited at the pipe";
+    }
+    EXPECT_TRUE(search.sink->Read(&RecordingSink::lines).empty());
+}
+
+// The same when the pipe takes the place of a log the search follows: the search of the new file
+// at the name finds nothing and ends.
+TEST(LogViewThread, APipeRenamedOverAFollowedLogIsNotWaitedFor) {
+    testsupport::TempDir dir;
+    const std::string path = dir.WriteFile("backup.log", Stamp() + "#N#one\r\n");
+    Search search;
+    search.Post(AllOf(path));
+    ASSERT_TRUE(search.Finished());
+    EXPECT_EQ(search.sink->Read(&RecordingSink::status), "Found 1 message(s)");
+    const std::string pipe = dir / "next.log";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_EQ(std::rename(pipe.c_str(), path.c_str()), 0);
+    if (!testsupport::WaitFor([&] {
+            return search.sink->Read(&RecordingSink::clears) == 2 && search.thread.IsIdle() &&
+                   search.sink->Read(&RecordingSink::status) == "Found 0 message(s)";
+        })) {
+        const platform::UniqueFd writer(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK));
         ADD_FAILURE() << "the search waited at the pipe";
     }
     EXPECT_TRUE(search.sink->Read(&RecordingSink::lines).empty());
