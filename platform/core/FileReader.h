@@ -32,6 +32,9 @@ public:
     long ReadAt(uint64_t offset, void* buffer, size_t size);
     // The file's size when it was opened.
     uint64_t OpenedSize() const { return m_openedSize; }
+    // The open descriptor (-1 when none), for a library that reads the file by a name of its own:
+    // "/proc/self/fd/N" names the file that was checked, whatever is put at its path since.
+    int Descriptor() const { return m_fd.Get(); }
     void Close() { m_fd.Reset(); }
     const Error& GetError() const { return m_error; }
 

@@ -1,12 +1,12 @@
 #include "platform/mail/MailClient.h"
 
 #include <atomic>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <unistd.h>
 #include <utility>
 
+#include "platform/core/FileReader.h"
 #include "platform/mail/CurlLibrary.h"
 #include "platform/mail/MailMessage.h"
 
@@ -45,7 +45,7 @@ struct Transfer {
     const mail::CurlFunctions* curl = nullptr;
     std::string message;
     size_t sent = 0;
-    std::string caFile;
+    std::string caFile;  // the name the TLS library reads the checked CA file by
     std::string lastReply;  // the server's last complete reply, one line, control characters removed
     std::string replyLines;
 };
@@ -258,6 +258,18 @@ void MailClient::MailSetCancel(const std::atomic<bool>* cancelled) { m_cancelled
 
 namespace {
 
+// The CA file, checked before any connection so that a file that cannot be read is said plainly
+// rather than as a TLS failure later. Anything but a regular file (a pipe at the name) is refused
+// at once, never waited for. The file stays open: the TLS library reads it through the descriptor's
+// name, so it reads the file checked here, whatever is put at the path meanwhile.
+void OpenCaFile(const std::string& path, FileReader& file) {
+    if (file.Open(path))
+        return;
+    const Error& failure = file.GetError();
+    throw ECSmtp(ECSmtp::unreadableCaFile, {.failure = Error("reading the mail server's CA file", failure.Path(),
+                                                             failure.SystemCode(), failure.Reason())});
+}
+
 // libcurl's progress hook, called while it connects and sends: a non-zero answer ends the transfer.
 int EndWhenCancelled(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return static_cast<const std::atomic<bool>*>(data)->load() ? 1 : 0;
@@ -270,13 +282,10 @@ void MailClient::MailSend() {
         throw ECSmtp(ECSmtp::cancelled);
     Transfer transfer;
     transfer.message = BuildMessage(mail::FormatMailDate(std::time(nullptr)));
-    transfer.caFile = m_caFile;
+    FileReader caFile;
     if (!m_caFile.empty()) {
-        // Said plainly here rather than as a TLS failure later.
-        std::FILE* file = std::fopen(m_caFile.c_str(), "rb");
-        if (!file)
-            throw ECSmtp(ECSmtp::unreadableCaFile, {.failure = Error::FromErrno("reading the mail server's CA file", m_caFile)});
-        std::fclose(file);
+        OpenCaFile(m_caFile, caFile);
+        transfer.caFile = "/proc/self/fd/" + std::to_string(caFile.Descriptor());
     }
 
     const Result<const mail::CurlFunctions*> functions = mail::Curl();

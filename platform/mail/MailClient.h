@@ -49,6 +49,7 @@ public:
     void MailSetServer(const std::string& host, int port);
     void MailSetSecurity(MailSecurity security);
     // A PEM file of further certificate authorities (a private server's); empty: the system's only.
+    // MailSend refuses at once anything but a regular file there (a pipe is never waited for).
     void MailSetCaFile(const std::string& path);
     // An empty login sends without authentication.
     void MailSetLogin(const std::string& login);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/ErrorReasons.h"
 #include "platform/core/UniqueFd.h"
 #include "platform/mail/MailClient.h"
 #include "tests/platform/mail/MailClientTest.h"
@@ -293,6 +294,8 @@ TEST_F(MailClientTest, BadSettingsAreRefusedBeforeAnyConnection) {
         {"recipient with a command", "127.0.0.1", 25, "a@b.test", "c@d.test>\r\nRCPT TO:<e@f.test", "",
          "is not valid"},
         {"unreadable CA file", "127.0.0.1", 25, "a@b.test", "c@d.test", missingCa, "No such file"},
+        {"CA file a folder", "127.0.0.1", 25, "a@b.test", "c@d.test", m_dir.Path(), "not a regular file"},
+        {"CA file a device", "127.0.0.1", 25, "a@b.test", "c@d.test", "/dev/null", "not a regular file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -319,11 +322,13 @@ TEST_F(MailClientTest, APipeAtTheCaFilesNameIsRefusedAtOnce) {
     std::future<ECSmtp> send = std::async(std::launch::async, [&] { return SendExpectingFailure(mail); });
     if (send.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
         // Let the send go (a writer opens the pipe and leaves it at once), then fail.
-        const platform::UniqueFd writer(::open(pipe.c_str(), O_WRONLY | O_CLOEXEC));
+        const platform::UniqueFd writer(::open(pipe.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK));
         ADD_FAILURE() << "the send waited at the pipe";
     }
     const ECSmtp e = send.get();
     EXPECT_NE(MailErrorText(e).find(pipe), std::string::npos) << e.what();
+    EXPECT_EQ(e.GetCode(), ECSmtp::badSettings) << e.what();
+    EXPECT_EQ(e.GetFacts().failure.Reason(), platform::kNotRegularFile) << e.what();
 }
 
 }  // namespace
