@@ -33,6 +33,7 @@
 #include "projects/project/CBkFolderItem.h"
 #include "projects/project/CBkProject.h"
 #include "projects/project/CBkRootItem.h"
+#include "projects/project/RootNesting.h"
 #include "projects/stored/TypedValues.h"
 
 namespace {
@@ -251,7 +252,7 @@ bool CPropBkFolder::CheckEntryAsShown() {
     if (!m_bound || !m_root || !m_folder)
         return true;
     platform::Status checked;
-    projects::RootFolder read = m_root->GetReadFolders();
+    projects::ProjectRoot read = m_root->GetReadFolders();
     const bool subFolders = m_includePage->SubFolders()->isChecked();
     const bool excluded = m_includePage->GetIncludeMethod() == static_cast<int>(projects::IncludeMethod::FolderExcluded);
     if (m_rootMode) {

@@ -42,6 +42,7 @@
 #include "projects/project/CBkProject.h"
 #include "projects/project/CBkRootItem.h"
 #include "projects/project/ProjectRules.h"
+#include "projects/project/RootNesting.h"
 #include "projects/stored/TypedValues.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "gui/filetypes/CFileTypeSelectDialog.h"
 #include "projects/project/CBkProject.h"
 #include "projects/project/CBkRootItem.h"
-#include "projects/stored/TypedValues.h"
+#include "projects/project/RootNesting.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ std::vector<platform::Error> CBkWizFolderTypePage::AddFolders(CBkProject& projec
     // be added (a root already, from an earlier pass, or inside or around one: its files would be
     // stored twice) is left out with its reason, and the others are added.
     std::vector<platform::Error> leftOut;
-    std::vector<projects::RootFolder> roots = project.GetRootFolders();
+    std::vector<projects::ProjectRoot> roots = project.GetRootFolders();
     for (const HandlerRoot& row : Roots()) {
         auto root = std::make_unique<CBkRootItem>(&project);
         platform::Status usable = projects::CheckRootFolder({row.folder, row.subFolders}, roots);

@@ -21,6 +21,7 @@
 #include "gui/widgets/MessageBox.h"
 #include "projects/project/CBkProject.h"
 #include "projects/project/CBkRootItem.h"
+#include "projects/project/RootNesting.h"
 #include "projects/stored/TypedValues.h"
 
 namespace {
@@ -148,7 +149,7 @@ bool CBkWizPropFldLoc::CheckNotTwice(const std::string& path, int editedIndex, b
         return false;
     }
     // A relative path, or one inside or around another root, is refused where it is typed.
-    std::vector<projects::RootFolder> others = Project().GetRootFolders();
+    std::vector<projects::ProjectRoot> others = Project().GetRootFolders();
     for (size_t i = 0; i < folders.size(); ++i)
         if (static_cast<int>(i) != editedIndex)
             others.push_back({folders[i].path, folders[i].bSubFolders});

@@ -13,7 +13,7 @@
 #include "gui/widgets/ControlId.h"
 #include "gui/widgets/MessageBox.h"
 #include "projects/project/CBkProject.h"
-#include "projects/stored/TypedValues.h"
+#include "projects/project/RootNesting.h"
 
 namespace {
 
@@ -74,7 +74,7 @@ void CBkWizPropFldSum::OnSetActive() {
 QString CBkWizPropFldSum::RefusedFolder() const {
     const CBkProject& project = Project();
     std::set<std::string> listed;
-    std::vector<projects::RootFolder> others = project.GetRootFolders();
+    std::vector<projects::ProjectRoot> others = project.GetRootFolders();
     for (const CBkWizFolder& folder : m_pass.m_lstFolders) {
         platform::Status refused;
         const std::string path = StoredRootPath(folder.path, refused);

@@ -34,6 +34,7 @@
 #include "engine/run/VolumeSizing.h"
 #include "engine/worker/CZkBackupThreadException.h"
 #include "engine/worker/CZkBkProgressSink.h"
+#include "platform/core/Error.h"
 #include "platform/core/ExclusiveOpen.h"
 #include "platform/core/Sync.h"
 #include "platform/core/Thread.h"
@@ -378,8 +379,17 @@ private:
     // The root walked: its catalogue folder (made when the catalogue has none), the folders listed,
     // whether it was read, and whether files that no longer exist were removed from its folder.
     CollectedRoot CollectFromRoot(CBkProjectFileList& catalogue, CBkRootItem& root, const CZkBkRootSource& source,
-                                  const projects::OwnFolders& own, const std::vector<platform::MountInfo>& mounts,
+                                  const projects::OwnFolders& own,
+                                  const platform::Result<std::vector<platform::MountInfo>>& mounts,
                                   CollectProgress& progress);
+    // False, with the reason logged, for a root the run leaves out (unreachable, the program's own
+    // files, a mount inside another root, a link on its path); else what the walk leaves out of it
+    // goes into `work` (the program's folders and the mounts read elsewhere below it).
+    bool RootToWalk(CBkRootItem& root, const CZkBkRootSource& source, const projects::OwnFolders& own,
+                    const platform::Result<std::vector<platform::MountInfo>>& mounts, CollectRoot& work);
+    // Walks the root of `work`: its own entry, then its folders' entries from the shallowest, each
+    // with the folders below it.
+    void WalkRoot(CollectRoot& work, CollectProgress& progress);
     // The root's entries with archive number 0 into the selection, after the root itself.
     void SelectRootFiles(CZkBkSelection& selection, CZkBkSelectedRoot& root);
     // True, with a detail line, for a folder of the program's own files (it is not walked).

@@ -17,7 +17,7 @@
 #include "projects/catalogue/CBkProjectFileList.h"
 #include "projects/catalogue/OwnFolders.h"
 #include "projects/project/CBkProject.h"
-#include "projects/stored/TypedValues.h"
+#include "projects/project/RootNesting.h"
 #include "projects/tasks/CBkRunControl.h"
 
 using projects::EntryState;
@@ -119,7 +119,7 @@ CZkBkSelection CZkBackupThread::Collect(CBkProjectFileList& catalogue, const CZk
     const std::string target = finalName.empty() ? std::string() : common::GetFileDir(finalName);
     const projects::OwnFolders own(projects::OwnFolders::Of(*m_request.project, target));
     // Read once for the run: where each root meets a mount of a folder another root reads.
-    const std::vector<platform::MountInfo> mounts = platform::ReadMounts();
+    const platform::Result<std::vector<platform::MountInfo>> mounts = platform::ReadMounts();
     // The files point at their roots: room for every root first, so that the list never moves.
     selection.roots.reserve(static_cast<size_t>(m_request.project->GetRootCount()));
     int rootsRead = 0;
@@ -158,7 +158,7 @@ void CZkBackupThread::SelectRootFiles(CZkBkSelection& selection, CZkBkSelectedRo
 CZkBackupThread::CollectedRoot CZkBackupThread::CollectFromRoot(CBkProjectFileList& catalogue, CBkRootItem& root,
                                                                 const CZkBkRootSource& source,
                                                                 const projects::OwnFolders& own,
-                                                                const std::vector<platform::MountInfo>& mounts,
+                                                                const platform::Result<std::vector<platform::MountInfo>>& mounts,
                                                                 CollectProgress& progress) {
     const std::string& rootPath = root.GetRootPath();
     CollectedRoot collected;
@@ -171,38 +171,10 @@ CZkBackupThread::CollectedRoot CZkBackupThread::CollectFromRoot(CBkProjectFileLi
         collected.folder->Path = rootPath;
     }
     CBkFileListFolder* folder = collected.folder;
-    // An unreachable root keeps its catalogued files as they are.
-    if (!common::IsValidPath(common::AddBackslash(rootPath), true)) {
-        Log(kLogError, "Cannot open root folder [" + rootPath + "]");
-        FlushLog();
-        return collected;
-    }
     CollectRoot work;
-    work.ownBelow = own.Below(rootPath);
-    if (projects::OwnFolders::IsOwn("", work.ownBelow)) {
-        Log(kLogWarning, "Carpeta raíz [" + rootPath + "]: contiene los archivos del propio programa, no se guarda");
-        FlushLog();
+    // A root left out keeps its catalogued files as they are.
+    if (!RootToWalk(root, source, own, mounts, work))
         return collected;
-    }
-    // A snapshot holds no mounts; on the live tree, a mount below the root may show a folder the
-    // root reads at its own place, and one made since the run checked its roots another root's.
-    if (!source.snapshot)
-        work.readElsewhere =
-            projects::MountsReadElsewhere(root.GetReadFolders(), m_request.project->GetRootFolders(&root), mounts);
-    if (work.IsReadElsewhere("")) {
-        Log(kLogWarning, "Carpeta raíz [" + rootPath + "] no se guarda: es una carpeta montada que está dentro de "
-                         "otra carpeta raíz del proyecto, que la guarda con sus subcarpetas");
-        FlushLog();
-        return collected;
-    }
-    // The root's own path, each part of it, as the write stage will open it (the link rule): a root
-    // its owner replaced by a link to what she may not read is left out, and said.
-    const std::string& scanBase = source.base;
-    if (const platform::Result<platform::RootFolder> opened = platform::RootFolder::Open(scanBase); !opened) {
-        Log(kLogError, "Carpeta raíz [" + rootPath + "] no se guarda: " + common::SpanishErrorText(opened.GetError()));
-        FlushLog();
-        return collected;
-    }
     Log(kLogGeneral, "Scanning root folder [" + rootPath + "]");
     std::string fsName;
     const int utcVolume = common::IsNtfsLikeVolume(rootPath, &fsName) ? 1 : 0;
@@ -216,7 +188,7 @@ CZkBackupThread::CollectedRoot CZkBackupThread::CollectFromRoot(CBkProjectFileLi
     work.folder = folder;
     work.timeMode = utcVolume ? projects::TimeMode::Utc : projects::TimeMode::Local;
     collected.timeMode = work.timeMode;
-    work.scanBase = scanBase;
+    work.scanBase = source.base;
     work.walked = &collected.walked;
     if (platform::UsableCores() > 1) {
         // The walk's thread and up to three helpers list folders side by side (a no-change run of
@@ -227,7 +199,54 @@ CZkBackupThread::CollectedRoot CZkBackupThread::CollectFromRoot(CBkProjectFileLi
             [control = m_request.runControl] { return control->GetStopEvent().IsSet(); },
             platform::DirectoryListAhead::kDefaultDepth, helpers);
     }
+    WalkRoot(work, progress);
+    // Read unless every folder of it that was there failed to list (the root's own, most often).
+    collected.read = work.listed > 0 || work.unlistable == 0;
+    collected.purged = removeUnexisting && folder->PurgeNotFound();
+    return collected;
+}
 
+bool CZkBackupThread::RootToWalk(CBkRootItem& root, const CZkBkRootSource& source, const projects::OwnFolders& own,
+                                 const platform::Result<std::vector<platform::MountInfo>>& mounts,
+                                 CollectRoot& work) {
+    const std::string& rootPath = root.GetRootPath();
+    const auto leaveOut = [this](int level, std::string line) {
+        Log(level, std::move(line));
+        FlushLog();
+        return false;
+    };
+    if (!common::IsValidPath(common::AddBackslash(rootPath), true))
+        return leaveOut(kLogError, "Cannot open root folder [" + rootPath + "]");
+    work.ownBelow = own.Below(rootPath);
+    if (projects::OwnFolders::IsOwn("", work.ownBelow))
+        return leaveOut(kLogWarning,
+                        "Carpeta raíz [" + rootPath + "]: contiene los archivos del propio programa, no se guarda");
+    // A snapshot holds no mounts; on the live tree, a mount below the root may show a folder the
+    // root reads at its own place, and one made since the run checked its roots another root's.
+    if (!source.snapshot) {
+        platform::Result<std::vector<std::string>> elsewhere =
+            projects::MountsReadElsewhere(root.GetReadFolders(), m_request.project->GetRootFolders(&root), mounts);
+        if (elsewhere)
+            work.readElsewhere = std::move(*elsewhere);
+        else
+            Log(kLogWarning, "Carpeta raíz [" + rootPath + "]: no se pudo leer la tabla de montajes (" +
+                                 common::SpanishErrorText(elsewhere.GetError()) +
+                                 "), no se sabe si un montaje dentro de ella muestra una carpeta que la copia lee en "
+                                 "otro lugar");
+    }
+    if (work.IsReadElsewhere(""))
+        return leaveOut(kLogWarning, "Carpeta raíz [" + rootPath + "] no se guarda: es una carpeta montada que está "
+                                     "dentro de otra carpeta raíz del proyecto, que la guarda con sus subcarpetas");
+    // The root's own path, each part of it, as the write stage will open it (the link rule): a root
+    // its owner replaced by a link to what she may not read is left out, and said.
+    if (const platform::Result<platform::RootFolder> opened = platform::RootFolder::Open(source.base); !opened)
+        return leaveOut(kLogError,
+                        "Carpeta raíz [" + rootPath + "] no se guarda: " + common::SpanishErrorText(opened.GetError()));
+    return true;
+}
+
+void CZkBackupThread::WalkRoot(CollectRoot& work, CollectProgress& progress) {
+    CBkRootItem& root = *work.root;
     // The root's own entry first, then the listed folders from the shallowest; equal levels keep
     // the root's order.
     std::list<CBkFolderItem*> pending;
@@ -257,10 +276,6 @@ CZkBackupThread::CollectedRoot CZkBackupThread::CollectFromRoot(CBkProjectFileLi
         if (effective.bRecursive)
             WalkBelow(work, std::move(listed), byLevel, progress);
     }
-    // Read unless every folder of it that was there failed to list (the root's own, most often).
-    collected.read = work.listed > 0 || work.unlistable == 0;
-    collected.purged = removeUnexisting && folder->PurgeNotFound();
-    return collected;
 }
 
 void CZkBackupThread::WalkBelow(CollectRoot& work, ListedFolder top, std::list<CBkFolderItem*>& pending,

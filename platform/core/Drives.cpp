@@ -169,7 +169,10 @@ Drive DescribeMount(const MountInfo& mount, const SystemTree& tree) {
 
 std::vector<Drive> ListDrives(const SystemTree& tree) {
     std::vector<Drive> drives;
-    for (const MountInfo& mount : ReadMounts(tree)) {
+    const Result<std::vector<MountInfo>> mounts = ReadMounts(tree);
+    if (!mounts)
+        return drives;
+    for (const MountInfo& mount : *mounts) {
         Drive drive = DescribeMount(mount, tree);
         if (drive.type != DriveType::Unknown)
             drives.push_back(std::move(drive));
@@ -178,7 +181,10 @@ std::vector<Drive> ListDrives(const SystemTree& tree) {
 }
 
 std::optional<Drive> FindDrive(const std::string& pathOrDevice, const SystemTree& tree) {
-    const std::vector<MountInfo> mounts = ReadMounts(tree);
+    const Result<std::vector<MountInfo>> table = ReadMounts(tree);
+    if (!table)
+        return std::nullopt;
+    const std::vector<MountInfo>& mounts = *table;
     if (StartsWith(pathOrDevice, "/dev/")) {
         std::string device = pathOrDevice;
         struct stat st {};

@@ -3,6 +3,7 @@
 #include "platform/core/MountsLibrary.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <string_view>
@@ -233,16 +234,20 @@ void ReadOverlayLayers(MountInfo& mount) {
     ReadLayers(mount, folders);
 }
 
-std::vector<MountInfo> ReadMounts(const SystemTree& tree) {
-    std::vector<MountInfo> mounts;
+Result<std::vector<MountInfo>> ReadMounts(const SystemTree& tree) {
     const Result<const MountsFunctions*> library = MountsLibrary();
     if (!library)
-        return mounts;
+        return library.GetError();
     const MountsFunctions& f = **library;
+    const std::string path = tree.Path("/proc/self/mountinfo");
     const std::unique_ptr<libmnt_table, void (*)(libmnt_table*)> table(f.mnt_new_table(), f.mnt_unref_table);
     const std::unique_ptr<libmnt_iter, void (*)(libmnt_iter*)> iter(f.mnt_new_iter(MNT_ITER_FORWARD), f.mnt_free_iter);
-    if (!table || !iter || f.mnt_table_parse_file(table.get(), tree.Path("/proc/self/mountinfo").c_str()) != 0)
-        return mounts;
+    if (!table || !iter)
+        return Error("reading", path, ENOMEM);
+    // libmount gives a negative errno, or 1 for a table it could not parse.
+    if (const int parsed = f.mnt_table_parse_file(table.get(), path.c_str()); parsed != 0)
+        return parsed < 0 ? Error("reading", path, -parsed) : Error("reading", path, "not a mount table");
+    std::vector<MountInfo> mounts;
     libmnt_fs* fs = nullptr;
     LayerFolders layerFolders;
     while (f.mnt_table_next_fs(table.get(), iter.get(), &fs) == 0) {
@@ -264,7 +269,10 @@ std::vector<MountInfo> ReadMounts(const SystemTree& tree) {
 }
 
 std::optional<MountInfo> FindMount(const std::string& path, const SystemTree& tree) {
-    return FindMount(path, ReadMounts(tree), tree);
+    const Result<std::vector<MountInfo>> mounts = ReadMounts(tree);
+    if (!mounts)
+        return std::nullopt;
+    return FindMount(path, *mounts, tree);
 }
 
 std::optional<MountInfo> FindMount(const std::string& path, const std::vector<MountInfo>& mounts,

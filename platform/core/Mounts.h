@@ -3,6 +3,7 @@
 // holds a path, and the places a folder is seen at. A drive of this program is a mounted file
 // system; its root is the mount point.
 
+#include "platform/core/Error.h"
 #include "platform/core/SystemTree.h"
 
 #include <optional>
@@ -36,9 +37,10 @@ struct MountInfo {
 // table, not for each folder looked up in it.
 void ReadOverlayLayers(MountInfo& mount);
 
-// Every mount of the tree in the kernel's order (parents before the mounts above them); an empty
-// list when mountinfo cannot be read. A line that is not a mount is passed over.
-std::vector<MountInfo> ReadMounts(const SystemTree& tree = SystemTree::Current());
+// Every mount of the tree in the kernel's order (parents before the mounts above them); the reason
+// when the table cannot be read (libmount not loaded, mountinfo missing or unreadable). A line that
+// is not a mount is passed over.
+Result<std::vector<MountInfo>> ReadMounts(const SystemTree& tree = SystemTree::Current());
 
 // The mount that holds an absolute path: the one with the longest mount point that contains it,
 // the last listed when several are stacked on the same point. On the host tree, links in the

@@ -569,8 +569,8 @@ CBkRootItem* CBkProject::FindRootByPath(const std::string& folder, const CBkRoot
     return nullptr;
 }
 
-std::vector<projects::RootFolder> CBkProject::GetRootFolders(const CBkRootItem* except) const {
-    std::vector<projects::RootFolder> roots;
+std::vector<projects::ProjectRoot> CBkProject::GetRootFolders(const CBkRootItem* except) const {
+    std::vector<projects::ProjectRoot> roots;
     for (const auto& root : m_roots)
         if (root.get() != except)
             roots.push_back(root->GetReadFolders());

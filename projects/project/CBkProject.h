@@ -19,7 +19,7 @@
 #include "projects/project/CBkProjectTarget.h"
 #include "projects/project/CBkRootItem.h"
 #include "projects/project/CBkScheduleItem.h"
-#include "projects/stored/TypedValues.h"
+#include "projects/project/RootNesting.h"
 
 class CIniFile;
 class CLogFile;
@@ -123,7 +123,7 @@ public:
     // null when there is none.
     CBkRootItem* FindRootByPath(const std::string& folder, const CBkRootItem* except = nullptr) const;
     // The roots other than `except`, for projects::CheckRootFolder.
-    std::vector<projects::RootFolder> GetRootFolders(const CBkRootItem* except = nullptr) const;
+    std::vector<projects::ProjectRoot> GetRootFolders(const CBkRootItem* except = nullptr) const;
     void RemoveAllRoots();
     int GetRootCount() const { return static_cast<int>(m_roots.size()); }
     CBkRootItem* GetRoot(int index) const { return m_roots.at(static_cast<size_t>(index)).get(); }

@@ -242,9 +242,9 @@ void CBkRootItem::InheritFrom(const CBkFolderItem& start, CBkFolderItem& out) {
     out.uDetectChanges = (out.uDetectChanges & ~projects::DetectChanges::kCompressionMask) | compression;
 }
 
-projects::RootFolder CBkRootItem::GetReadFolders(const std::string& path) const {
+projects::ProjectRoot CBkRootItem::GetReadFolders(const std::string& path) const {
     const std::string folder = AsFolderPath(path.empty() ? m_rootPath : path);
-    projects::RootFolder read{folder, m_defaultFolder->bRecursive};
+    projects::ProjectRoot read{folder, m_defaultFolder->bRecursive};
     for (const auto& entry : m_folders) {
         if (entry->iIncludeMethod == projects::IncludeMethod::FolderExcluded)
             continue;

@@ -12,7 +12,7 @@
 
 #include "platform/core/Error.h"
 #include "projects/project/CBkFolderItem.h"
-#include "projects/stored/TypedValues.h"
+#include "projects/project/RootNesting.h"
 
 class CBkProject;
 class CIniFile;
@@ -50,7 +50,7 @@ public:
     // and every entry that does not leave its folder out, with its own box (a root without its
     // sub-folders still reaches below itself through them). `path` puts the root at another folder
     // (a root about to move there); empty: where it is.
-    projects::RootFolder GetReadFolders(const std::string& path = {}) const;
+    projects::ProjectRoot GetReadFolders(const std::string& path = {}) const;
 
     CBkFolderItem& GetDefaultFolder() { return *m_defaultFolder; }
     const CBkFolderItem& GetDefaultFolder() const { return *m_defaultFolder; }

@@ -3,6 +3,7 @@
 #include "projects/config/CZkBkConfig.h"
 #include "projects/project/CBkProject.h"
 #include "projects/project/CBkRootItem.h"
+#include "projects/project/RootNesting.h"
 #include "projects/stored/TypedValues.h"
 
 namespace projects {
@@ -28,7 +29,7 @@ platform::Status CheckProjectSchedule(const CBkProject& project) {
 }  // namespace
 
 platform::Status CheckProjectRunRules(const CBkProject& project) {
-    const std::vector<platform::MountInfo> mounts = platform::ReadMounts();
+    const MountTable mounts = platform::ReadMounts();
     for (int i = 0; i < project.GetRootCount(); ++i) {
         const CBkRootItem* root = project.GetRoot(i);
         if (platform::Status usable = CheckRootFolder(root->GetReadFolders(), project.GetRootFolders(root), mounts);

@@ -7,10 +7,8 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/core/Error.h"
-#include "platform/core/Mounts.h"
 #include "platform/core/Time.h"
 
 namespace projects {
@@ -34,43 +32,10 @@ inline constexpr size_t kLongestPortableAesPassword = 99;
 // CheckTypedText refuses, and ";" too.
 platform::Status CheckFileTypeText(std::string_view text, std::string_view what);
 
-// A folder that a root's backup reads, and whether it goes on into the folders below it.
-struct ReadFolder {
-    std::string path;
-    bool subFolders = true;
-};
-// A root folder of a project and whether its backup goes into its sub-folders (the root's own
-// box); `entries` are the folders below it that the backup reads by their own entries, each with
-// its own box (full paths; entries that leave their folder out are not among them). A root
-// without sub-folders still reaches below itself through them.
-struct RootFolder {
-    std::string path;
-    bool subFolders = true;
-    std::vector<ReadFolder> entries = {};
-};
-// A root folder typed for a project: a full path (not relative, no "~"), without "." or ".."
-// parts, and not one of `otherRoots`. Nor may any folder it reads (itself, or one of its entries)
-// be read by another root too: the same folder, one inside a folder read with its sub-folders, or
-// one holding such a folder while it is read with its own: such files would be stored twice.
-// Folders are the same, or one inside the other, as the file system has them now (another spelling
-// of the path, a link, a bind mount of the folder or of one above it, a folder mounted inside
-// another: platform::FolderPlace), by their text where they do not exist.
-// The mount table is read once for the check (or given, read once for several checks).
-platform::Status CheckRootFolder(const RootFolder& root, const std::vector<RootFolder>& otherRoots);
-platform::Status CheckRootFolder(const RootFolder& root, const std::vector<RootFolder>& otherRoots,
-                                 const std::vector<platform::MountInfo>& mounts);
-// Where a run of `root` meets, at or below its path, a mount that shows a folder it reads at another
-// place: one inside a folder another root reads with its sub-folders, or such a folder itself, or
-// a folder this root reads at a place of its own (a folder bound at a second place inside the
-// root, where the root reads it; of several mounts of one folder inside it, the last listed stays), or a folder that holds
-// the root, or a place below the root where a mount shows a folder another root reads (a mount of
-// a folder that holds it). A folder is read at its own place, with the settings it has there, so
-// the run does not walk into these. Paths relative to the root, each with its closing "/" ("" for
-// the root itself, which is left out only when it lies inside a folder another root reads with its
-// sub-folders: the same folder at two roots is refused before any run, by CheckRootFolder). None
-// when the root is not there.
-std::vector<std::string> MountsReadElsewhere(const RootFolder& root, const std::vector<RootFolder>& otherRoots,
-                                             const std::vector<platform::MountInfo>& mounts);
+// The path of a root folder typed for a project: a full path (not relative, no "~"), without "."
+// or ".." parts, that one field of the project's file holds. Whether another root reads its folders
+// too is the roots' rule (projects/project/RootNesting.h).
+platform::Status CheckRootPath(std::string_view path);
 // The path of a folder below a root that gets an entry of its own ("Usar esta Carpeta"): one line
 // of the project's file, so a folder whose name holds a line break cannot have one.
 platform::Status CheckFolderEntryPath(std::string_view relativePath);

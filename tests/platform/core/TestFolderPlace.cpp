@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <vector>
 #include <sys/mount.h>
 
 #include "platform/core/FolderPlace.h"
@@ -10,6 +11,17 @@
 #include "tests/support/TempDir.h"
 
 using namespace platform;
+
+namespace {
+
+// The host's mount table; one that cannot be read fails the test that asked for it.
+std::vector<MountInfo> HostMountTable() {
+    const Result<std::vector<MountInfo>> mounts = ReadMounts();
+    EXPECT_TRUE(mounts) << mounts.GetError().Text();
+    return mounts ? *mounts : std::vector<MountInfo>();
+}
+
+}  // namespace
 
 TEST(FolderPlaceTest, APathHasOneSpelling) {
     const std::pair<const char*, const char*> cases[] = {
@@ -25,7 +37,7 @@ TEST(FolderPlaceTest, LinksAndSpellingsReachTheSameFolder) {
     testsupport::TempDir dir;
     std::filesystem::create_directories(dir / "a/b");
     std::filesystem::create_directory_symlink(dir / "a", dir / "link");
-    const std::vector<MountInfo> mounts = ReadMounts();
+    const std::vector<MountInfo> mounts = HostMountTable();
     const auto of = [&mounts](const std::string& path) { return FolderPlace::Of(path, mounts); };
     const FolderPlace a = of(dir / "a");
     EXPECT_TRUE(of(dir / "link").IsSame(a));
@@ -67,7 +79,7 @@ TEST(FolderPlaceTest, ABindMountIsTheFolderItShows) {
         const testsupport::BindMount bound(dir / c.source, dir / c.mountPoint);
         if (!bound.Skip().empty())
             GTEST_SKIP() << bound.Skip();
-        const std::vector<MountInfo> mounts = ReadMounts();
+        const std::vector<MountInfo> mounts = HostMountTable();
         EXPECT_EQ(FolderPlace::Of(dir / c.folder, mounts).IsWithin(FolderPlace::Of(dir / c.container, mounts)),
                   c.within);
     }
@@ -84,7 +96,7 @@ TEST(FolderPlaceTest, APlaceCoveredByAnotherMountIsNotThere) {
     const testsupport::BindMount covered(dir / "covering", dir / "data");
     if (!bound.Skip().empty() || !covered.Skip().empty())
         GTEST_SKIP() << bound.Skip() << covered.Skip();
-    const std::vector<MountInfo> mounts = ReadMounts();
+    const std::vector<MountInfo> mounts = HostMountTable();
     EXPECT_FALSE(FolderPlace::Of(dir / "bindDocs", mounts).IsWithin(FolderPlace::Of(dir / "data", mounts)));
 }
 
@@ -106,7 +118,7 @@ TEST(FolderPlaceTest, ADiskMountedTwiceHoldsOneFolderAtBothPlaces) {
             umount2(point->c_str(), MNT_DETACH);
             delete point;
         });
-    const std::vector<MountInfo> mounts = ReadMounts();
+    const std::vector<MountInfo> mounts = HostMountTable();
     const auto of = [&mounts](const std::string& path) { return FolderPlace::Of(path, mounts); };
     EXPECT_TRUE(of(elsewhere / "again/docs").IsWithin(of(dir.Path())));
     EXPECT_TRUE(of(elsewhere / "again/docs/deep").IsWithin(of(dir / "disk/docs")));
@@ -157,7 +169,7 @@ TEST(FolderPlaceTest, EveryWayThroughTheMountTableReachesTheFolder) {
             if (!bound.back()->Skip().empty())
                 GTEST_SKIP() << bound.back()->Skip();
         }
-        const std::vector<MountInfo> mounts = ReadMounts();
+        const std::vector<MountInfo> mounts = HostMountTable();
         EXPECT_EQ(FolderPlace::Of(dir / c.folder, mounts).IsWithin(FolderPlace::Of(dir / c.container, mounts)),
                   c.within);
         while (!bound.empty())

@@ -4,6 +4,9 @@
 #include "tests/platform/core/WorkstationFixture.h"
 
 #include <gtest/gtest.h>
+#include <cerrno>
+#include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,7 +23,9 @@ TEST(ReadMounts, ReadsFieldsEscapesAndPassesOverBadLines) {
                   "not a mount at all\n"
                   "40 28 8:17 / /media/ana/MY\\040STICK rw,nosuid shared:50 master:3 - vfat /dev/sdb1 rw,fmask=0022\n"
                   "41 28 8:2 /home/ana/docs /srv/docs/ rw - ext4 /dev/sda2 rw\n");
-    const std::vector<platform::MountInfo> mounts = platform::ReadMounts(platform::SystemTree(dir.Path()));
+    const platform::Result<std::vector<platform::MountInfo>> table = platform::ReadMounts(platform::SystemTree(dir.Path()));
+    ASSERT_TRUE(table) << table.GetError().Text();
+    const std::vector<platform::MountInfo>& mounts = *table;
     ASSERT_EQ(mounts.size(), 3u);
     const platform::MountInfo& m = mounts[1];
     EXPECT_EQ(m.id, 40);
@@ -66,9 +71,14 @@ TEST(FindMount, LongestMountPointByWholeComponents) {
     }
 }
 
+// A table that cannot be read is a failure with the reason, not an empty table: a caller that
+// needs the mounts (the roots' rule) must not take it for a machine without any.
 TEST(FindMount, NoMountsWithoutMountinfo) {
     testsupport::TempDir empty;
-    EXPECT_TRUE(platform::ReadMounts(platform::SystemTree(empty.Path())).empty());
+    const platform::Result<std::vector<platform::MountInfo>> mounts = platform::ReadMounts(platform::SystemTree(empty.Path()));
+    ASSERT_FALSE(mounts);
+    EXPECT_EQ(mounts.GetError().SystemCode(), ENOENT) << mounts.GetError().Text();
+    EXPECT_NE(mounts.GetError().Path().find("proc/self/mountinfo"), std::string::npos) << mounts.GetError().Text();
     EXPECT_FALSE(platform::FindMount("/", platform::SystemTree(empty.Path())));
 }
 

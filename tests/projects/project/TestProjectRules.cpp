@@ -12,6 +12,7 @@
 #include "projects/project/CBkProject.h"
 #include "projects/project/CBkRootItem.h"
 #include "projects/project/ProjectRules.h"
+#include "projects/project/RootNesting.h"
 #include "tests/projects/project/CBkProjectTest.h"
 
 namespace {
