@@ -29,7 +29,7 @@
 #include "gui/widgets/ShellWrappers.h"
 #include "gui/widgets/WindowLayout.h"
 #include "projects/catalogue/FileRules.h"
-#include "projects/catalogue/OwnFolders.h"
+#include "projects/catalogue/OwnFoldersLeftOut.h"
 #include "projects/project/CBkFolderItem.h"
 #include "projects/project/CBkProject.h"
 #include "projects/project/CBkRootItem.h"
@@ -319,12 +319,12 @@ void CPropBkFolder::FillFileList(unsigned flags) {
         auto own = std::make_shared<bool>(false);
         std::vector<std::string> ownFolders;
         if (CBkProject* project = m_root->GetOwner())
-            ownFolders = projects::OwnFolders::Of(*project, projects::OwnFolders::TargetFolder(*project));
+            ownFolders = projects::OwnFoldersLeftOut::Of(*project, projects::OwnFoldersLeftOut::TargetFolder(*project));
         m_scan.Start(
             rootPath, folder,
             [effective, reached, key = m_sortKey, ascending = m_ascending, own, ownFolders, rootPath,
              relative](std::vector<FolderFileRow>& rows) {
-                *own = projects::OwnFolders(ownFolders).LeavesOut(rootPath, relative);
+                *own = projects::OwnFoldersLeftOut(ownFolders).LeavesOut(rootPath, relative);
                 FolderFileModel::MatchRows(rows, *effective);
                 FolderFileModel::MarkRows(rows, reached && !*own ? effective.get() : nullptr);
                 FolderFileModel::SortRows(rows, key, ascending);

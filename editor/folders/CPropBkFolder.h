@@ -3,7 +3,7 @@
 // folder below a root ("Usar esta Carpeta": an entry of its own, or the rules of its nearest listed
 // parent). Tabs hold the include masks, the exclude masks and the folder's file options; below
 // them every file of the folder is listed with a check where the next backup takes it. The check is
-// the backup run's own decision (FileRules.h, OwnFolders.h) for the rules as they stand in the page,
+// the backup run's own decision (FileRules.h, OwnFoldersLeftOut.h) for the rules as they stand in the page,
 // so the list and the run cannot disagree. The folder is listed off the window thread (FolderScan).
 //
 // The editor keeps one page while the selection moves between folders: SetRootMode, then

@@ -8,7 +8,7 @@
 #include "platform/zip/CZipException.h"
 #include "projects/archives/CBkArchiveIndex.h"
 #include "engine/archives/ZipWorkerRecord.h"
-#include "engine/worker/OwnFolders.h"
+#include "engine/worker/OwnFoldersCheck.h"
 
 namespace engine {
 

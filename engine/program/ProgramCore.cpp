@@ -12,7 +12,7 @@
 #include "common/SpanishErrors.h"
 #include "engine/run/CZkBackupThreadStarter.h"
 #include "engine/shadowcopy/StaleShadowCopies.h"
-#include "engine/worker/OwnFolders.h"
+#include "engine/worker/OwnFoldersCheck.h"
 #include "engine/worker/WindowJobs.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/Processes.h"

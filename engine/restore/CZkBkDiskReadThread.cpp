@@ -7,7 +7,7 @@
 #include "common/FormatText.h"
 #include "common/SpanishErrors.h"
 #include "engine/worker/CZkBackupThreadException.h"
-#include "engine/worker/OwnFolders.h"
+#include "engine/worker/OwnFoldersCheck.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/Places.h"
 #include "projects/archives/ArchiveNames.h"

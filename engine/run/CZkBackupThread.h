@@ -54,7 +54,7 @@ class CZkBkOpenedArchive;
 class CZkBkRootPathMap;
 struct CBkFileEntry;
 namespace projects {
-class OwnFolders;
+class OwnFoldersLeftOut;
 }  // namespace projects
 namespace platform {
 class CZipException;
@@ -379,13 +379,13 @@ private:
     // The root walked: its catalogue folder (made when the catalogue has none), the folders listed,
     // whether it was read, and whether files that no longer exist were removed from its folder.
     CollectedRoot CollectFromRoot(CBkProjectFileList& catalogue, CBkRootItem& root, const CZkBkRootSource& source,
-                                  const projects::OwnFolders& own,
+                                  const projects::OwnFoldersLeftOut& own,
                                   const platform::Result<std::vector<platform::MountInfo>>& mounts,
                                   CollectProgress& progress);
     // False, with the reason logged, for a root the run leaves out (unreachable, the program's own
     // files, a mount inside another root, a link on its path); else what the walk leaves out of it
     // goes into `work` (the program's folders and the mounts read elsewhere below it).
-    bool RootToWalk(CBkRootItem& root, const CZkBkRootSource& source, const projects::OwnFolders& own,
+    bool RootToWalk(CBkRootItem& root, const CZkBkRootSource& source, const projects::OwnFoldersLeftOut& own,
                     const platform::Result<std::vector<platform::MountInfo>>& mounts, CollectRoot& work);
     // Walks the root of `work`: its own entry, then its folders' entries from the shallowest, each
     // with the folders below it.

@@ -15,7 +15,7 @@
 #include "platform/core/RootFolder.h"
 #include "platform/core/Thread.h"
 #include "projects/catalogue/CBkProjectFileList.h"
-#include "projects/catalogue/OwnFolders.h"
+#include "projects/catalogue/OwnFoldersLeftOut.h"
 #include "projects/project/CBkProject.h"
 #include "projects/project/RootNesting.h"
 #include "projects/tasks/CBkRunControl.h"
@@ -89,7 +89,7 @@ struct CZkBackupThread::CollectRoot {
         CBkFolderItem effective(root);
         for (const std::string& name : listed.subfolders) {
             const std::string relative = listed.relative + name + "/";
-            if (projects::OwnFolders::IsOwn(relative, ownBelow) || IsReadElsewhere(relative))
+            if (projects::OwnFoldersLeftOut::IsOwn(relative, ownBelow) || IsReadElsewhere(relative))
                 continue;
             root->InheritFromParents(relative, effective);
             if (effective.iIncludeMethod != projects::IncludeMethod::FolderExcluded)
@@ -117,7 +117,7 @@ CZkBkSelection CZkBackupThread::Collect(CBkProjectFileList& catalogue, const CZk
     // The project's target: where its archives go, whatever the kind of target.
     const std::string finalName = m_targetWriter ? m_targetWriter->Names().finalName : std::string();
     const std::string target = finalName.empty() ? std::string() : common::GetFileDir(finalName);
-    const projects::OwnFolders own(projects::OwnFolders::Of(*m_request.project, target));
+    const projects::OwnFoldersLeftOut own(projects::OwnFoldersLeftOut::Of(*m_request.project, target));
     // Read once for the run: where each root meets a mount of a folder another root reads.
     const platform::Result<std::vector<platform::MountInfo>> mounts = platform::ReadMounts();
     // The files point at their roots: room for every root first, so that the list never moves.
@@ -157,7 +157,7 @@ void CZkBackupThread::SelectRootFiles(CZkBkSelection& selection, CZkBkSelectedRo
 
 CZkBackupThread::CollectedRoot CZkBackupThread::CollectFromRoot(CBkProjectFileList& catalogue, CBkRootItem& root,
                                                                 const CZkBkRootSource& source,
-                                                                const projects::OwnFolders& own,
+                                                                const projects::OwnFoldersLeftOut& own,
                                                                 const platform::Result<std::vector<platform::MountInfo>>& mounts,
                                                                 CollectProgress& progress) {
     const std::string& rootPath = root.GetRootPath();
@@ -206,7 +206,8 @@ CZkBackupThread::CollectedRoot CZkBackupThread::CollectFromRoot(CBkProjectFileLi
     return collected;
 }
 
-bool CZkBackupThread::RootToWalk(CBkRootItem& root, const CZkBkRootSource& source, const projects::OwnFolders& own,
+bool CZkBackupThread::RootToWalk(CBkRootItem& root, const CZkBkRootSource& source,
+                                 const projects::OwnFoldersLeftOut& own,
                                  const platform::Result<std::vector<platform::MountInfo>>& mounts,
                                  CollectRoot& work) {
     const std::string& rootPath = root.GetRootPath();
@@ -218,7 +219,7 @@ bool CZkBackupThread::RootToWalk(CBkRootItem& root, const CZkBkRootSource& sourc
     if (!common::IsValidPath(common::AddBackslash(rootPath), true))
         return leaveOut(kLogError, "Cannot open root folder [" + rootPath + "]");
     work.ownBelow = own.Below(rootPath);
-    if (projects::OwnFolders::IsOwn("", work.ownBelow))
+    if (projects::OwnFoldersLeftOut::IsOwn("", work.ownBelow))
         return leaveOut(kLogWarning,
                         "Carpeta raíz [" + rootPath + "]: contiene los archivos del propio programa, no se guarda");
     // A snapshot holds no mounts; on the live tree, a mount below the root may show a folder the
@@ -316,7 +317,7 @@ void CZkBackupThread::WalkBelow(CollectRoot& work, ListedFolder top, std::list<C
 }
 
 bool CZkBackupThread::IsOwnFolder(const CollectRoot& work, const std::string& relative) {
-    if (!projects::OwnFolders::IsOwn(relative, work.ownBelow))
+    if (!projects::OwnFoldersLeftOut::IsOwn(relative, work.ownBelow))
         return false;
     Log(kLogDetail, "No se guarda [" + common::AddBackslash(work.root->GetRootPath()) + relative + "]: son archivos del propio programa");
     return true;

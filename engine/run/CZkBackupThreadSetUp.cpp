@@ -5,7 +5,7 @@
 #include "common/FormatText.h"
 #include "common/PathText.h"
 #include "common/SpanishErrors.h"
-#include "engine/worker/OwnFolders.h"
+#include "engine/worker/OwnFoldersCheck.h"
 #include "projects/catalogue/CBkProjectFileList.h"
 #include "projects/config/CZkBkConfig.h"
 #include "projects/project/CBkProject.h"

@@ -12,7 +12,7 @@ class CBkProject;
 
 namespace projects {
 
-class OwnFolders {
+class OwnFoldersLeftOut {
 public:
     // The program's own folders for a run of `project` whose archives go to the folder `target`: the
     // program's home, the backup and temporary folders of the project's configuration (the temporary
@@ -24,7 +24,7 @@ public:
     static std::string TargetFolder(const CBkProject& project);
 
     // The folders as given (missing ones are skipped); each is compared by its real path.
-    explicit OwnFolders(const std::vector<std::string>& folders);
+    explicit OwnFoldersLeftOut(const std::vector<std::string>& folders);
 
     // Those of them that lie below the root (its real path), as paths relative to it with a trailing
     // "/"; "" when the root is one of them.

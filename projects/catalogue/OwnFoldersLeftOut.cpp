@@ -1,4 +1,4 @@
-#include "projects/catalogue/OwnFolders.h"
+#include "projects/catalogue/OwnFoldersLeftOut.h"
 
 #include <algorithm>
 
@@ -21,12 +21,12 @@ std::string WithSlash(std::string path) {
 
 }  // namespace
 
-std::vector<std::string> OwnFolders::Of(const CBkProject& project, const std::string& target) {
+std::vector<std::string> OwnFoldersLeftOut::Of(const CBkProject& project, const std::string& target) {
     CZkBkConfig& config = project.GetConfig();
     return {platform::ProgramHome(), config.BackupFolder, config.GetTempFolder(), target};
 }
 
-std::string OwnFolders::TargetFolder(const CBkProject& project) {
+std::string OwnFoldersLeftOut::TargetFolder(const CBkProject& project) {
     const std::string folder = project.GetTargetPath();
     // A drive takes the archives into a folder of the project's name, as the run names them.
     if (project.Target.iTargetType == TargetType::RemovableDrive && !folder.empty())
@@ -34,7 +34,7 @@ std::string OwnFolders::TargetFolder(const CBkProject& project) {
     return folder;
 }
 
-OwnFolders::OwnFolders(const std::vector<std::string>& folders) {
+OwnFoldersLeftOut::OwnFoldersLeftOut(const std::vector<std::string>& folders) {
     for (const std::string& folder : folders) {
         if (folder.empty())
             continue;
@@ -44,7 +44,7 @@ OwnFolders::OwnFolders(const std::vector<std::string>& folders) {
     }
 }
 
-std::vector<std::string> OwnFolders::Below(const std::string& root) const {
+std::vector<std::string> OwnFoldersLeftOut::Below(const std::string& root) const {
     std::vector<std::string> below;
     const platform::Result<std::string> real = platform::RealPath(root);
     if (!real)
@@ -57,7 +57,7 @@ std::vector<std::string> OwnFolders::Below(const std::string& root) const {
     return below;
 }
 
-bool OwnFolders::IsOwn(const std::string& relative, const std::vector<std::string>& below) {
+bool OwnFoldersLeftOut::IsOwn(const std::string& relative, const std::vector<std::string>& below) {
     if (std::any_of(below.begin(), below.end(), [&](const std::string& own) { return relative.starts_with(own); }))
         return true;
     size_t start = 0;

@@ -1,4 +1,4 @@
-#include "engine/worker/OwnFolders.h"
+#include "engine/worker/OwnFoldersCheck.h"
 
 #include <mutex>
 
