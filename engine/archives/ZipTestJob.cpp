@@ -32,11 +32,13 @@ void ThrowIfArchiveChanged(const ZipWorkerRecord& record) {
         throw CZkBkZipViewException("", false, kJobArchiveChanged);
 }
 
-// One test job's rows, one at a time; `done` counts them and names those left untested.
+// One test job's rows, one at a time, counted in the job's result `done`, which names those left
+// untested too.
 class RowTests {
 public:
-    RowTests(ZipWorkerRecord& record, platform::ui::Prompter& prompts, ZipEntryAccess& access, ZipJobVolumeCallback& volumes)
-        : m_record(record), m_prompts(prompts), m_access(access), m_volumes(volumes) {}
+    RowTests(ZipWorkerRecord& record, platform::ui::Prompter& prompts, ZipEntryAccess& access, ZipJobVolumeCallback& volumes,
+             ZipJobResult& done)
+        : m_record(record), m_prompts(prompts), m_access(access), m_volumes(volumes), m_done(done) {}
 
     void Test(const CZkBkZipFileRecord& row) {
         const uint64_t file = row.IsFolder() ? 0 : 1;
@@ -44,12 +46,10 @@ public:
         if (m_access.PrepareOrAsk(row, m_prompts, &asked))
             Attempt(row, file);
         else if (asked)
-            done.allPassed = false;
-        ++done.rowsDone;
-        done.filesDone += file;
+            m_done.allPassed = false;
+        ++m_done.rowsDone;
+        m_done.filesDone += file;
     }
-
-    ZipJobResult done;
 
 private:
     void Attempt(const CZkBkZipFileRecord& row, uint64_t file) {
@@ -62,18 +62,18 @@ private:
         // a file the person chose not to give the password for, one in a volume not given, or one
         // of a method not read, is untested, not damaged
         switch (attempt) {
-        case EntryAttempt::PasswordSkipped: done.skipped.push_back(row.name); return;
+        case EntryAttempt::PasswordSkipped: m_done.skipped.push_back(row.name); return;
         case EntryAttempt::VolumeMissing:
-            done.volumeMissing.push_back(row.name);
+            m_done.volumeMissing.push_back(row.name);
             m_volumes.LastAskedNotGiven();
             return;
-        case EntryAttempt::Unsupported: NoteUnsupported(m_record, m_access, row, done); return;
-        case EntryAttempt::Passed: done.filesTested += file; return;
+        case EntryAttempt::Unsupported: NoteUnsupported(m_record, m_access, row, m_done); return;
+        case EntryAttempt::Passed: m_done.filesTested += file; return;
         case EntryAttempt::Failed: break;
         }
         ThrowIfArchiveChanged(m_record);
-        done.filesTested += file;
-        done.allPassed = false;
+        m_done.filesTested += file;
+        m_done.allPassed = false;
         const std::string text = common::FormatText("Bad CRC in file \n[%s]\nContinue?", row.name.c_str());
         if (!AskToContinue(m_prompts, kViewerCaption, text))
             throw CZkBkZipViewException::Cancelled();
@@ -83,6 +83,7 @@ private:
     platform::ui::Prompter& m_prompts;
     ZipEntryAccess& m_access;
     ZipJobVolumeCallback& m_volumes;
+    ZipJobResult& m_done;
 };
 
 }  // namespace
@@ -92,9 +93,9 @@ ZipJobResult RunTestJob(ZipWorkerRecord& record, platform::ui::Prompter& prompts
     const std::unique_ptr<ZipWindowSink> progress = MakeWindowSink(record);
     ZipJobVolumeCallback volumes(record, prompts);
     const ZipCallbacksInstalled installed(record, progress.get(), &volumes);
-    RowTests rows(record, prompts, access, volumes);
     record.tally.Begin();
-    ZipJobResult result = RunZipJob(record, prompts, kViewerCaption, [&](ZipJobResult&) {
+    ZipJobResult result = RunZipJob(record, prompts, kViewerCaption, [&](ZipJobResult& done) {
+        RowTests rows(record, prompts, access, volumes, done);
         record.board.Reset("Test archivo", true);
         record.board.SetStatus("Start Test");
 
@@ -108,7 +109,7 @@ ZipJobResult RunTestJob(ZipWorkerRecord& record, platform::ui::Prompter& prompts
         const size_t steps = order.size();
         for (size_t n = 0; n < steps; ++n) {
             // what is done so far, for a window that leaves the job in this row's read
-            record.tally.Note(rows.done.rowsDone, rows.done.filesDone, rows.done.filesTested, rows.done.allPassed);
+            record.tally.Note(done.rowsDone, done.filesDone, done.filesTested, done.allPassed);
             ThrowIfCancelled(record);
             progress->SetBand(static_cast<int>(n * 1000 / steps), static_cast<int>((n + 1) * 1000 / steps));
             rows.Test(record.rows[order[n]]);
@@ -116,14 +117,6 @@ ZipJobResult RunTestJob(ZipWorkerRecord& record, platform::ui::Prompter& prompts
         record.board.SetOverall(1000);
     });
     access.Finish();
-    result.allPassed = rows.done.allPassed;
-    result.rowsDone = rows.done.rowsDone;
-    result.filesDone = rows.done.filesDone;
-    result.filesTested = rows.done.filesTested;
-    result.skipped = std::move(rows.done.skipped);
-    result.volumeMissing = std::move(rows.done.volumeMissing);
-    result.unsupportedMethod = std::move(rows.done.unsupportedMethod);
-    result.unsupportedCipher = std::move(rows.done.unsupportedCipher);
     return result;
 }
 
