@@ -32,11 +32,10 @@ int CQuentoBackupApp::InitInstance(int argc, char** argv) {
     if (commandLine.empty())
         return RunInstance(argc, argv);
     // A launcher's refusal is told once its core application has gone: the box needs one of its own.
-    std::string refusal;
-    const int status = RunLauncher(argc, argv, commandLine, &refusal);
-    if (!refusal.empty())
-        return RefuseHeldHome(refusal, argc, argv);
-    return status;
+    const LauncherEnd launched = RunLauncher(argc, argv, commandLine);
+    if (!launched.refusal.empty())
+        return RefuseHeldHome(launched.refusal, argc, argv);
+    return launched.status;
 }
 
 int CQuentoBackupApp::RunInstance(int argc, char** argv) {
@@ -171,9 +170,34 @@ int ReportQuit(const std::string& word, shell::SendResult result) {
     return CQuentoBackupApp::kStatusQuitTimedOut;
 }
 
+// Starts the instance (no instance took the word) and sends it `word` once it listens.
+int StartInstanceWithWord(const std::string& word, bool quit) {
+    qint64 started = 0;
+    if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), {}, QString(), &started)) {
+        std::fprintf(stderr, "QuentoBackup: no se pudo iniciar el programa\n");
+        return 1;
+    }
+    switch (shell::WaitForStartedInstance(static_cast<uint32_t>(started), CQuentoBackupApp::kReadyTimeoutMs)) {
+    case shell::StartedInstance::Ready: break;
+    case shell::StartedInstance::Ended:
+        // It said why on this standard error (a refused home, say) before it ended.
+        std::fprintf(stderr, "QuentoBackup: el programa terminó al iniciarse, sin quedar listo\n");
+        return 1;
+    case shell::StartedInstance::NotReadyInTime:
+        if (word == shell::kQuitWord && shell::AskStartingInstanceToEnd())
+            return ReportQuit(word, shell::SendResult::Sent);
+        std::fprintf(stderr, "QuentoBackup: el programa no estuvo listo a tiempo\n");
+        return 1;
+    }
+    const shell::SendResult result = shell::SendCommandWord(word, CQuentoBackupApp::kConnectTimeoutMs);
+    if (quit && result != shell::SendResult::NoInstance)
+        return ReportQuit(word, result);
+    return ReportSent(word, result);
+}
+
 }  // namespace
 
-int CQuentoBackupApp::RunLauncher(int argc, char** argv, const std::string& commandLine, std::string* refusal) {
+CQuentoBackupApp::LauncherEnd CQuentoBackupApp::RunLauncher(int argc, char** argv, const std::string& commandLine) {
     QCoreApplication app(argc, argv);
     const std::string word = shell::TrimmedCommandWord(commandLine);
     const bool quit = word == shell::kQuitWord || word == shell::kQuitIfIdleWord;
@@ -192,41 +216,20 @@ int CQuentoBackupApp::RunLauncher(int argc, char** argv, const std::string& comm
         return std::nullopt;
     };
     if (const std::optional<int> status = sendToInstance())
-        return *status;
+        return {*status};
     // A quit request with no running instance does nothing (the untrimmed word is tested).
     const std::string untrimmed = shell::CommandWord(commandLine);
     if (untrimmed == shell::kQuitWord || untrimmed == shell::kQuitIfIdleWord)
-        return 0;
+        return {0};
     // A program that holds the home from another runtime folder cannot take the word, and a
     // program started here would refuse the home. The instance of this runtime folder takes its
     // own lock before the home: one that began since it was looked for holds both, and takes the
     // word.
-    if (const std::string held = engine::ProgramHomeHeldByOther(platform::ProgramHome()); !held.empty()) {
+    if (std::string held = engine::ProgramHomeHeldByOther(platform::ProgramHome()); !held.empty()) {
         if (const std::optional<int> status = sendToInstance())
-            return *status;
+            return {*status};
         std::fprintf(stderr, "%s\n", held.c_str());
-        *refusal = held;
-        return kStatusHomeHeld;
+        return {kStatusHomeHeld, std::move(held)};
     }
-    qint64 started = 0;
-    if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), {}, QString(), &started)) {
-        std::fprintf(stderr, "QuentoBackup: no se pudo iniciar el programa\n");
-        return 1;
-    }
-    switch (shell::WaitForStartedInstance(static_cast<uint32_t>(started), kReadyTimeoutMs)) {
-    case shell::StartedInstance::Ready: break;
-    case shell::StartedInstance::Ended:
-        // It said why on this standard error (a refused home, say) before it ended.
-        std::fprintf(stderr, "QuentoBackup: el programa terminó al iniciarse, sin quedar listo\n");
-        return 1;
-    case shell::StartedInstance::NotReadyInTime:
-        if (word == shell::kQuitWord && shell::AskStartingInstanceToEnd())
-            return ReportQuit(word, shell::SendResult::Sent);
-        std::fprintf(stderr, "QuentoBackup: el programa no estuvo listo a tiempo\n");
-        return 1;
-    }
-    const shell::SendResult result = shell::SendCommandWord(word, kConnectTimeoutMs);
-    if (quit && result != shell::SendResult::NoInstance)
-        return ReportQuit(word, result);
-    return ReportSent(word, result);
+    return {StartInstanceWithWord(word, quit)};
 }

@@ -69,6 +69,11 @@ public:
 
 private:
     int RunInstance(int argc, char** argv);
-    // A refusal on a held home is left in `refusal` (its line written) for the caller to tell.
-    int RunLauncher(int argc, char** argv, const std::string& commandLine, std::string* refusal);
+    // What a launcher ends with: its exit status, and a refusal on a held home (its line written)
+    // for the caller to tell.
+    struct LauncherEnd {
+        int status = 0;
+        std::string refusal = {};
+    };
+    LauncherEnd RunLauncher(int argc, char** argv, const std::string& commandLine);
 };
