@@ -244,9 +244,9 @@ Result<std::vector<MountInfo>> ReadMounts(const SystemTree& tree) {
     const std::unique_ptr<libmnt_iter, void (*)(libmnt_iter*)> iter(f.mnt_new_iter(MNT_ITER_FORWARD), f.mnt_free_iter);
     if (!table || !iter)
         return Error("reading", path, ENOMEM);
-    // libmount gives a negative errno, or 1 for a table it could not parse.
+    // libmount gives a negative errno.
     if (const int parsed = f.mnt_table_parse_file(table.get(), path.c_str()); parsed != 0)
-        return parsed < 0 ? Error("reading", path, -parsed) : Error("reading", path, "not a mount table");
+        return Error("reading", path, parsed < 0 ? -parsed : EIO);
     std::vector<MountInfo> mounts;
     libmnt_fs* fs = nullptr;
     LayerFolders layerFolders;
