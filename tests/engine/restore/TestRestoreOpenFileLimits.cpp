@@ -9,9 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,7 @@
 #include "tests/engine/restore/RestoreHome.h"
 #include "tests/engine/restore/RestoreOfItsOwn.h"
 #include "tests/support/EnvGuard.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -178,6 +182,79 @@ TEST_P(RestoreAtOpenFileLimitsOf, EveryFileIsRestoredWholeAtLowLimits) {
             }
             for (const auto& item : fs::recursive_directory_iterator(into))
                 EXPECT_FALSE(platform::IsTempFileName(item.path().filename().string())) << item.path();
+        }
+    }
+}
+
+constexpr const char* kLimitedRunVariable = "QB_TEST_LIMITED_RUN";
+
+// The backup run the test below runs in a process of its own, whose soft open-file limit prlimit
+// set low: a full run of kLimitedFiles files in the tree of kTrees that kLimitedRunVariable names. Once it has ended the limit is raised again,
+// and what it left is looked at: an archive that restores to the whole tree, or a run that failed
+// with the want of descriptors as its reason and left no temporary file behind.
+TEST(RunAtOpenFileLimits, RunOfItsOwn) {
+    const char* tree = std::getenv(kLimitedRunVariable);
+    if (!tree)
+        GTEST_SKIP() << "a run the test below runs in a process of its own";
+    RestoreHome m;
+    m.AddProject();
+    m.targetFolder = m.home.config.BackupFolder + "Docs/";
+    for (int i = 0; i < kLimitedFiles; ++i)
+        m.Write(kTrees[std::atoi(tree)].path(i), std::string(50 + i % 300, static_cast<char>('a' + i % 26)));
+    ASSERT_TRUE(m.Project().Save()) << m.Project().GetError().Text();
+    platform::ThreadHandle run = testsupport::RunHome::Start(*m.control, 0, true);
+    ASSERT_EQ(run.Wait(600000), platform::WaitResult::Signalled);
+    struct rlimit limit {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    limit.rlim_cur = limit.rlim_max;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+
+    const std::string log = m.home.Log();
+    std::vector<std::string> made;
+    if (fs::is_directory(m.targetFolder))
+        for (const auto& item : fs::directory_iterator(m.targetFolder))
+            if (item.path().extension() == ".zip")
+                made.push_back(item.path().string());
+    for (const std::string& folder : {m.home.config.BackupFolder, m.home.config.sTempFolder})
+        EXPECT_TRUE(testsupport::TemporaryFiles(folder).empty()) << folder;
+    if (made.empty()) {
+        EXPECT_NE(log.find("hay demasiados archivos abiertos"), std::string::npos) << log;
+        return;
+    }
+    ASSERT_EQ(made.size(), 1u);
+    // Stored whole: no file left out for want of a descriptor, none told as unreadable.
+    EXPECT_EQ(log.find("#W#"), std::string::npos) << log;
+    EXPECT_EQ(log.find("#E#"), std::string::npos) << log;
+    const std::string into = m.home.dir / "into/";
+    fs::create_directories(into);
+    const RestoreHome::Outcome restored = m.Restore(made.front(), into);
+    EXPECT_EQ(restored.result, CZkBkDiskReadThread::kResultOk) << restored.failure;
+    EXPECT_EQ(restored.counts.restored, kLimitedFiles);
+    EXPECT_TRUE(testsupport::ReadTree(into) == testsupport::ReadTree(m.Root()));
+}
+
+// The backup run itself at the limits the restore above holds to (soft limit only: the check
+// after it raises it again), over each tree: every file stored, or the run ends saying it wanted
+// descriptors and leaves nothing half made; never a run that tells of success with folders left
+// out for want of a descriptor.
+TEST(RunAtOpenFileLimits, EveryFileIsStoredOrTheWantOfDescriptorsIsTold) {
+#if defined(QB_ADDRESS_SANITIZER)
+    // UndefinedBehaviorSanitizer's look at an object's type through a pipe fails in a process
+    // with no descriptor free and reports a fault that is not there (see kLowestLimitRun): the
+    // run's process is told to pass over that check alone.
+    testsupport::TempDir ubsan;
+    const std::string suppressions = ubsan.WriteFile("ubsan.supp", "vptr:*\n");
+    const char* options = std::getenv("UBSAN_OPTIONS");
+    testsupport::EnvGuard typeChecks{"UBSAN_OPTIONS",
+                                     std::string(options ? options : "") + ":suppressions=" + suppressions};
+#endif
+    for (size_t tree = 0; tree < std::size(kTrees); ++tree) {
+        for (const int limit : {kEveryFileFrom, 24}) {
+            SCOPED_TRACE(std::string(kTrees[tree].name) + ", limit " + std::to_string(limit));
+            testsupport::EnvGuard run{kLimitedRunVariable, std::to_string(tree)};
+            const int status = testsupport::RunTestOfItsOwn(
+                "RunAtOpenFileLimits.RunOfItsOwn", {"prlimit", "--nofile=" + std::to_string(limit) + ":4096"});
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
         }
     }
 }
