@@ -338,7 +338,13 @@ void CZkBackupThread::ScanCollectFolder(CollectRoot& work, const std::string& re
     m_scratchFolder->Path = work.scanBase;
     const std::string dir = work.scanBase + relative;
     const std::unique_ptr<platform::DirectoryListing> listedAhead = work.ahead ? work.ahead->Take(dir) : nullptr;
-    const bool listed = m_scratchFolder->ScanDirectory(dir, work.timeMode, subfolders, listedAhead.get());
+    // Short of descriptors, the walk waits for those its helpers hold; where it holds none but its
+    // own, the folder cannot be listed and the run ends below rather than leave it out.
+    bool noDescriptor = false;
+    const bool listed = m_scratchFolder->ScanDirectory(dir, work.timeMode, subfolders, listedAhead.get(), [&] {
+        noDescriptor = !(work.ahead && work.ahead->GiveBack());
+        return !noDescriptor;
+    });
     if (listed && work.walked)
         work.walked->push_back(relative);
     ThrowIfUserBreak();
@@ -360,6 +366,8 @@ void CZkBackupThread::ScanCollectFolder(CollectRoot& work, const std::string& re
         m_namedLeftOut.Add(std::move(warning));
     }
     FlushLog();
+    if (noDescriptor)
+        Fail("Copia no realizada: la carpeta [" + dir + "] no se pudo leer porque hay demasiados archivos abiertos");
     ThrowIfUserBreak();
     work.folder->AddListedFolder(*m_scratchFolder);
     ThrowIfUserBreak();

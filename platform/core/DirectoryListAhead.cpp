@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/core/OpenFileLimit.h"
 #include "platform/core/ThreadHeap.h"
 
 namespace platform {
@@ -78,6 +79,19 @@ std::unique_ptr<DirectoryListing> DirectoryListAhead::Take(const std::string& di
     return listing;
 }
 
+bool DirectoryListAhead::GiveBack() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_ended = true;
+    }
+    m_helperWake.notify_all();
+    const bool held = !m_helpers.empty();
+    for (std::thread& helper : m_helpers)
+        helper.join();
+    m_helpers.clear();
+    return held;
+}
+
 DirectoryListAhead::Planned* DirectoryListAhead::NextToList() {
     if (m_ended)
         return nullptr;
@@ -125,8 +139,10 @@ void DirectoryListAhead::Work() {
 bool DirectoryListAhead::List(const std::string& dir, DirectoryListing& listing, bool byOwner) {
     DirectoryReader reader;
     if (!reader.Open(dir)) {
+        // a folder there was no descriptor to list with is listed by the walk itself, once the
+        // helpers have given theirs back
         listing.m_error = reader.GetError();
-        return true;
+        return !IsWantOfDescriptors(listing.m_error.SystemCode());
     }
     listing.m_opened = true;
     DirectoryItem item;

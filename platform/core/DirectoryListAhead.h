@@ -8,7 +8,9 @@
 // in that order; while the one it wants is not ready, it lists the next folder nobody lists yet
 // itself, so that the threads share the listing. At most `depth` folders are listed and not
 // taken at once, however long the plan; a listing holds its folder whole (as the walk holds that
-// folder's entries anyway). The helpers hold
+// folder's entries anyway). A folder that finds no descriptor free to be listed with is not handed
+// out either: nothing more is listed ahead from then on, and the walk, short of descriptors itself,
+// has the helpers end and give back theirs (GiveBack) before it lists that folder again. The helpers hold
 // while the walk's thread is paused and end at once when that thread is cancelled, when `stopAsked`
 // says so or when this object goes. A listing cut short is never handed out: the walk then lists
 // that folder itself, as it does a folder taken out of turn.
@@ -66,6 +68,10 @@ public:
     // folder taken out of turn drops the plan. While it waits or lists, the walk's thread holds at its
     // checkpoint when paused.
     std::unique_ptr<DirectoryListing> Take(const std::string& dir);
+    // For a walk that found no descriptor free: nothing more is listed ahead, and the helpers end
+    // once the folder each lists is listed, their descriptors closed. False where no helper was
+    // left to end: nothing could be given back.
+    bool GiveBack();
 
 private:
     enum class State { Planned, Listing, Listed, CutShort };

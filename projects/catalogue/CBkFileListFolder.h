@@ -4,6 +4,7 @@
 // alone, without a catalogue, as the scratch list into which it scans one directory at a time.
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory_resource>
 #include <string>
@@ -152,10 +153,12 @@ public:
     // left out) in the order they were listed, so that a walk lists each folder once.
     // True when the folder was listed, empty or not; false when it could not be listed or the scan
     // was cancelled. Given `listedAhead` (a listing of `dir` made ahead), its items are taken instead
-    // of listing the folder now.
+    // of listing the folder now. A folder that finds no descriptor free to be listed with is listed
+    // again each time `giveBack` (given) says it gave back descriptors the caller's own work held.
     bool ScanDirectory(const std::string& dir, projects::TimeMode timeMode,
                        std::vector<std::string>* subfolders = nullptr,
-                       platform::DirectoryListing* listedAhead = nullptr);
+                       platform::DirectoryListing* listedAhead = nullptr,
+                       const std::function<bool()>& giveBack = {});
     bool ScanFolder(const CBkFolderItem* item, projects::TimeMode timeMode);
     // Classifies the entries by the item's masks and options and, with a previous catalogue folder,
     // keeps only the new and changed files (and the unchanged ones under the keep-unchanged flag).

@@ -18,6 +18,7 @@
 #include "platform/core/FileSystem.h"
 #include "platform/core/FileReader.h"
 #include "platform/core/FileUtil.h"
+#include "platform/core/OpenFileLimit.h"
 #include "platform/core/TempFiles.h"
 #include "platform/core/Time.h"
 #include "platform/core/WriteTimeStep.h"
@@ -43,6 +44,15 @@ bool StorableName(std::string_view name) {
            !name.ends_with("\";");
 }
 
+// Opens `dir` to be listed, again each time it finds no descriptor free and `giveBack` gave some back.
+bool OpenListing(platform::DirectoryReader& reader, const std::string& dir, const std::function<bool()>& giveBack) {
+    while (!reader.Open(dir)) {
+        if (!giveBack || !platform::IsWantOfDescriptors(reader.GetError().SystemCode()) || !giveBack())
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 platform::Time projects::LastWriteTime(int64_t utc, int64_t nanoseconds, TimeMode timeMode) {
@@ -61,12 +71,13 @@ platform::Time projects::LastWriteTime(int64_t utc, int64_t nanoseconds, TimeMod
 }
 
 bool CBkFileListFolder::ScanDirectory(const std::string& dir, TimeMode timeMode, std::vector<std::string>* subfolders,
-                                      platform::DirectoryListing* listedAhead) {
+                                      platform::DirectoryListing* listedAhead,
+                                      const std::function<bool()>& giveBack) {
     platform::DirectoryReader reader;
     const auto listingError = [&]() -> const platform::Error& {
         return listedAhead ? listedAhead->GetError() : reader.GetError();
     };
-    if (listedAhead ? !listedAhead->Opened() : !reader.Open(dir)) {
+    if (listedAhead ? !listedAhead->Opened() : !OpenListing(reader, dir, giveBack)) {
         Warn(common::SpanishErrorText(listingError()));
         return false;
     }

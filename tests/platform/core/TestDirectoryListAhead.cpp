@@ -15,6 +15,8 @@
 #include "platform/core/DirectoryListAhead.h"
 #include "platform/core/DirectoryReader.h"
 #include "platform/core/Thread.h"
+#include "tests/support/DescriptorsTaken.h"
+#include "tests/support/OpenFileLimitGuard.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitFor.h"
 
@@ -268,5 +270,30 @@ TEST_F(DirectoryListAheadTest, AStopOrCancelCutsTheListingShort) {
         ASSERT_EQ(walk.Wait(20000), WaitResult::Signalled);
         EXPECT_EQ(outcome, 0);
         EXPECT_LE(stop.Calls(), 2) << "the helper went on after the stop";
+    }
+}
+
+// A folder that finds no descriptor free is not handed out as one that cannot be listed: the walk
+// lists it itself, nothing more is listed ahead, and GiveBack ends the helpers, once (then there is
+// nothing left to give back).
+TEST_F(DirectoryListAheadTest, AFolderShortOfDescriptorsIsLeftToTheWalk) {
+    const std::string first = Folder("first", 2);
+    const std::string second = Folder("second", 2);
+    testsupport::OpenFileLimitGuard low(64);
+    ASSERT_TRUE(low.Ok());
+    for (const unsigned helpers : {1u, 3u}) {
+        SCOPED_TRACE(std::to_string(helpers) + " helpers");
+        DirectoryListAhead ahead({}, 2, helpers);
+        {
+            const testsupport::DescriptorsTaken taken(0);
+            ahead.Plan(first);
+            ahead.Plan(second);
+            EXPECT_EQ(ahead.Take(first), nullptr) << "a want of descriptors handed out as the folder's failure";
+        }
+        EXPECT_EQ(ahead.Take(second), nullptr) << "listed ahead after the want";
+        EXPECT_TRUE(ahead.GiveBack());
+        EXPECT_FALSE(ahead.GiveBack());
+        ahead.Plan(first);
+        EXPECT_EQ(ahead.Take(first), nullptr) << "listed ahead after the give-back";
     }
 }

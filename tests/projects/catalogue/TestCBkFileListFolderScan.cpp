@@ -18,10 +18,12 @@
 #include "projects/project/CBkFolderItem.h"
 #include "projects/project/CBkRootItem.h"
 #include "tests/projects/catalogue/CatalogueTestSupport.h"
+#include "tests/support/DescriptorsTaken.h"
 #include "tests/support/EnvGuard.h"
 #include "tests/support/FatMount.h"
 #include "tests/support/FileHolder.h"
 #include "tests/support/LocaleAndZone.h"
+#include "tests/support/OpenFileLimitGuard.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -249,6 +251,35 @@ TEST_F(ScanTest, EmptyAndMissingDirectories) {
     ASSERT_EQ(folder.GetWarnings().size(), 1u);
     EXPECT_NE(folder.GetWarnings()[0].find("missing"), std::string::npos);
     EXPECT_FALSE(folder.ScanFolder(nullptr, TimeMode::Utc));
+}
+
+// A folder that finds no descriptor free is listed once the caller has given some back; where it
+// gives none back, the folder is told as not listed, with the want of descriptors as the reason.
+TEST_F(ScanTest, AFolderShortOfDescriptorsIsListedOnceTheCallerGivesSomeBack) {
+    Write("a.txt", "x");
+    testsupport::OpenFileLimitGuard low(64);
+    ASSERT_TRUE(low.Ok());
+    for (const bool givesBack : {true, false}) {
+        SCOPED_TRACE(givesBack ? "gives back" : "holds none");
+        CBkFileListFolder folder(nullptr, root.GetRootPath(), 1);
+        std::optional<testsupport::DescriptorsTaken> taken(std::in_place, 0);
+        int asked = 0;
+        const bool listed = folder.ScanDirectory(root.GetRootPath(), TimeMode::Utc, nullptr, nullptr, [&] {
+            ++asked;
+            if (givesBack)
+                taken.reset();
+            return givesBack;
+        });
+        taken.reset();
+        EXPECT_EQ(listed, givesBack);
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(folder.GetEntryCount(), givesBack ? 1u : 0u);
+        if (!givesBack) {
+            ASSERT_EQ(folder.GetWarnings().size(), 1u);
+            EXPECT_NE(folder.GetWarnings()[0].find("hay demasiados archivos abiertos"), std::string::npos)
+                << folder.GetWarnings()[0];
+        }
+    }
 }
 
 TEST_F(ScanTest, NamesTheCatalogueCannotCarryAreLeftOutWithAWarning) {
