@@ -149,4 +149,55 @@ TEST(RestoreStartAndEnd, AProgramFolderReplacedSinceTheStartRefusesTheRestore) {
     }
 }
 
+// The same replacement once the restore has looked at the program's folders, as it goes on to take
+// the catalogue out of the archive into the project's folder: the projects folder is the program's
+// own, held since the start, so nothing is made or written through her link, in her folder or
+// in the folder only root may write that it leads to, and the restore fails saying why.
+TEST(RestoreStartAndEnd, AProjectsFolderReplacedDuringTheRestoreTakesNothing) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user's folder needs root";
+    for (const bool link : {true, false}) {
+        SCOPED_TRACE(link ? "LinkAtProjects" : "ProjectsOfAnotherUser");
+        RestoreHome m;
+        const std::string folder = m.home.dir / "Projects";
+        const std::string moved = m.home.dir / "Projects.moved";
+        const std::string hers = m.home.dir / "hers";
+        testsupport::MakeOthersFolder(hers);
+        bool swapped = false;
+        std::string seenInHers;  // what stood in her folders at any later step (a clean-up may remove it)
+        EndView view;
+        view.onStatus = [&](const std::string& text) {
+            if (swapped) {
+                for (const std::string& at : {hers, folder})
+                    for (const auto& item : fs::recursive_directory_iterator(at))
+                        seenInHers += " " + fs::relative(item.path(), at).string();
+                return;
+            }
+            if (text != "Extract file list")
+                return;
+            swapped = true;
+            fs::rename(folder, moved);
+            if (link)
+                fs::create_directory_symlink(hers, folder);
+            else
+                testsupport::MakeOthersFolder(folder);
+        };
+        const std::string archive = m.home.dir / (std::string("Crafted") + testsupport::kArchiveStamp);
+        testsupport::CraftArchive(m, archive, {{m.home.dir / "first/", {{"", "a.txt", "a"}}}});
+        const RestoreHome::Outcome outcome =
+            m.Restore(archive, "", {}, &view, [&](CZkBkDiskReadThread& worker) { view.worker = &worker; });
+        ASSERT_TRUE(swapped);
+        EXPECT_EQ(outcome.result, CZkBkDiskReadThread::kResultFailed) << outcome.failure;
+        EXPECT_TRUE(outcome.failure.starts_with("No se hace la restauración")) << outcome.failure;
+        EXPECT_EQ(seenInHers, "") << "made in her folder during the restore";
+        EXPECT_TRUE(testsupport::LeftAsShePutIt(hers));
+        if (!link) {
+            EXPECT_TRUE(testsupport::LeftAsShePutIt(folder));
+        }
+        EXPECT_FALSE(fs::exists(m.home.dir / "first"));
+        fs::remove_all(folder);
+        fs::rename(moved, folder);
+    }
+}
+
 }  // namespace
