@@ -19,6 +19,7 @@
 #include "projects/tasks/CBkProjectManager.h"
 #include "shell/CQuentoMainDlg.h"
 #include "tests/projects/tasks/StandInRuns.h"
+#include "tests/shell/windows/SwappedHome.h"
 #include "tests/support/EnvGuard.h"
 #include "tests/support/OtherUser.h"
 #include "tests/support/QtTestMain.h"
@@ -126,41 +127,21 @@ private slots:
             QSKIP("another user's move of root's home needs root");
         QFETCH(bool, link);
         namespace fs = std::filesystem;
-        testsupport::TempDir dir;
-        ::chmod(dir.Path().c_str(), 0755);
-        const std::string shared = dir / "hers", home = shared + "/QuentoBackup", moved = shared + "/moved";
-        const std::string rootsOnly = dir / "roots-only";
-        fs::create_directory(shared);
-        QCOMPARE(::chown(shared.c_str(), testsupport::kNobody, testsupport::kNobody), 0);
-        fs::create_directory(rootsOnly);
-        ::chmod(rootsOnly.c_str(), 0700);
-        testsupport::EnvGuard env("QUENTOBACKUP_HOME", home);
+        const windowtest::SwappedHome swap;
+        QVERIFY(swap.ok);
+        testsupport::EnvGuard env("QUENTOBACKUP_HOME", swap.home);
         {
             CQuentoMainDlg main;
             QVERIFY(main.Start());
-            // Her move, in a process of hers.
-            const int swapped = testsupport::RunAsUser(testsupport::kNobody, [&] {
-                if (::rename(home.c_str(), moved.c_str()) != 0)
-                    return 1;
-                if (link)
-                    return ::symlink(rootsOnly.c_str(), home.c_str()) == 0 ? 0 : 2;
-                return ::mkdir(home.c_str(), 0755) == 0 && ::chmod(home.c_str(), 0755) == 0 ? 0 : 2;
-            });
-            QCOMPARE(swapped, 0);
+            QCOMPARE(swap.Swap(link), 0);
             main.Shutdown();
         }
-        const auto written = [](const std::string& folder) {
-            std::string names;
-            for (const auto& entry : fs::directory_iterator(folder))
-                names += " " + entry.path().filename().string();
-            return names;
-        };
         if (link) {
-            QVERIFY2(fs::is_empty(rootsOnly), ("written through her link:" + written(rootsOnly)).c_str());
+            QVERIFY2(fs::is_empty(swap.rootsOnly), ("written through her link:" + swap.Names(swap.rootsOnly)).c_str());
         } else {
-            QVERIFY2(testsupport::LeftAsShePutIt(home), ("written in her folder:" + written(home)).c_str());
+            QVERIFY2(testsupport::LeftAsShePutIt(swap.home), ("written in her folder:" + swap.Names(swap.home)).c_str());
         }
-        QVERIFY(fs::exists(moved + "/backup.log"));
+        QVERIFY(fs::exists(swap.moved + "/backup.log"));
     }
 };
 
