@@ -6,8 +6,10 @@
 #include <QtTest>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "platform/core/Time.h"
@@ -76,6 +78,38 @@ private slots:
         main.Shutdown();
         const QString other = QString::fromUtf8(link ? kRootsLine : kHerLine).section('#', 4);
         QVERIFY2(!shown.contains(other), qPrintable("shown from the home's name: " + shown.join(" | ")));
+    }
+
+    // Root's runtime folder is hers (`sudo -E` keeps XDG_RUNTIME_DIR) and she took the name of
+    // root's lock folder in the shared temporary folder first: the locks go to the program's home.
+    // A search of the log after her move takes its lock there too, never in her folder nor through
+    // her link.
+    void takesNoLockAtTheHomesNameAfterTheSwap_data() { showsNoLogAtTheHomesNameAfterTheSwap_data(); }
+    void takesNoLockAtTheHomesNameAfterTheSwap() {
+        if (::geteuid() != 0)
+            QSKIP("another user's move of root's home needs root");
+        QFETCH(bool, link);
+        namespace fs = std::filesystem;
+        const windowtest::SwappedHome swap;
+        QVERIFY(swap.ok);
+        const std::string temp = swap.dir / "tmp";
+        fs::create_directory(temp);
+        ::chmod(temp.c_str(), 01777);
+        testsupport::MakeOthersFolder(temp + "/QuentoBackup-locks-0");
+        testsupport::EnvGuard env("QUENTOBACKUP_HOME", swap.home);
+        env.Set("XDG_RUNTIME_DIR", swap.shared);
+        env.Set("TMPDIR", temp);
+        CQuentoMainDlg main;
+        QVERIFY(main.Start());
+        QCOMPARE(swap.Swap(link), 0);
+        main.OnViewBackupLog();
+        QTRY_VERIFY_WITH_TIMEOUT(SearchEnded(main.LogViewer()), 20000);
+        main.Shutdown();
+        if (link) {
+            QVERIFY2(fs::is_empty(swap.rootsOnly), ("made through her link:" + swap.Names(swap.rootsOnly)).c_str());
+        } else {
+            QVERIFY2(testsupport::LeftAsShePutIt(swap.home), ("made in her folder:" + swap.Names(swap.home)).c_str());
+        }
     }
 };
 
