@@ -15,6 +15,7 @@
 #include "engine/worker/OwnFoldersCheck.h"
 #include "engine/worker/WindowJobs.h"
 #include "platform/core/FileSystem.h"
+#include "platform/core/NamedLock.h"
 #include "platform/core/Processes.h"
 #include "projects/archives/CBkArchiveIndex.h"
 #include "projects/config/CZkBkConfig.h"
@@ -47,6 +48,7 @@ platform::Status ProgramCore::OpenHome(const std::string& home) {
         return held.GetError();
     m_homeFolder = std::move(*held);
     HoldProgramHome(m_homeFolder);
+    platform::NamedLock::HoldFallbackIn(m_homeFolder);
     // Passwords read from here on need the scramble table.
     if (const platform::Status key = ScrambleKey::Load(home); !key)
         std::fprintf(stderr, "QuentoBackup: %s\n", key.GetError().Text().c_str());
@@ -237,6 +239,7 @@ void ProgramCore::Close() {
     m_config.reset();
     CloseLogs();
     HoldProgramHome({});
+    platform::NamedLock::LetGoOfFallback();
 }
 
 void ProgramCore::CloseLogs() {
