@@ -26,6 +26,7 @@
 #include "common/CIniFile.h"
 #include "common/CVersionInfo.h"
 #include "common/FilesFolders.h"
+#include "common/PathText.h"
 #include "common/ProgramTextTable.h"
 #include "common/ScrambleKey.h"
 #include "common/SpanishErrors.h"
@@ -527,7 +528,10 @@ void CQuentoMainDlg::ShowLogView(const std::string& path, const platform::Time* 
     m_logView->show();
     m_logView->raise();
     m_logView->activateWindow();
-    m_logView->SetLogFile(path, start);
+    // The program's logs are read through its home held since the start, as they are written.
+    const platform::HeldFolder& home = m_core.HomeFolder();
+    const bool inHome = home.IsOpen() && home.PathOf(common::GetFileNameExt(path)) == path;
+    m_logView->SetLogFile(path, start, inHome ? home : platform::HeldFolder());
 }
 
 void CQuentoMainDlg::OnViewBackupLog() {

@@ -1,6 +1,7 @@
 #include "shell/LogView.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -140,8 +141,9 @@ QPushButton* LogView::SearchButton() const { return m_btnSearch; }
 
 bool LogView::IsSearchIdle() const { return m_thread->IsIdle(); }
 
-void LogView::SetLogFile(const std::string& path, const platform::Time* start) {
+void LogView::SetLogFile(const std::string& path, const platform::Time* start, platform::HeldFolder folder) {
     m_strLogFile = path;
+    m_logFolder = std::move(folder);
     setWindowTitle(QStringLiteral("LogView <%1>").arg(QString::fromStdString(common::GetFileNameExt(path))));
     m_selection.ResetForLog(start, platform::Time::Now());
     StartSearch(false);
@@ -170,6 +172,7 @@ void LogView::StartSearch(bool ask) {
 
 void LogView::RunSearch(bool asked) {
     CZkLogFilter filter = MakeLogFilter(m_selection, asked, platform::Time::Now(), m_strLogFile);
+    filter.m_logFolder = m_logFolder;
     m_edtSummary->setText(QString::fromStdString(LogFilterSummary(filter)));
     m_edtSummary->setCursorPosition(0);  // a summary wider than the box shows its start
     m_list->setFocus();

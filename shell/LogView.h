@@ -38,8 +38,9 @@ public:
     ~LogView() override;
 
     // Shows this log: every type and project, from `start` to the end of today when given, else the
-    // last 7 days; searches at once.
-    void SetLogFile(const std::string& path, const platform::Time* start);
+    // last 7 days; searches at once. `folder`, when held, is the folder the log lies in: the log is
+    // read through it by its name there, never through the folder's path.
+    void SetLogFile(const std::string& path, const platform::Time* start, platform::HeldFolder folder = {});
     // Searches again; `ask`: first the selection dialog, and only when it ends with OK.
     void StartSearch(bool ask);
 
@@ -69,6 +70,7 @@ private:
     ProjectNames m_projectNames;
     std::function<void()> m_closed;
     std::string m_strLogFile;
+    platform::HeldFolder m_logFolder;
     CZkLogSelection m_selection;
     CToolTipMap m_toolTips;
     CImageButtonWithStyle* m_btnSearch;

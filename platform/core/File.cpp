@@ -65,16 +65,8 @@ bool File::OpenAt(std::shared_ptr<const UniqueFd> folder, const std::string& nam
 }
 
 bool File::ReopenIfReplaced() {
-    if (m_folder) {
-        struct stat open {};
-        struct stat named {};
-        if (IsOpen() && ::fstat(m_fd.Get(), &open) == 0 &&
-            ::fstatat(m_folder->Get(), m_name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-            open.st_dev == named.st_dev && open.st_ino == named.st_ino)
-            return true;
-    } else if (NamesThisFile(m_path)) {
+    if (StillAtItsName())
         return true;
-    }
     return OpenAt(m_folder, m_name, m_path, m_access, Create::IfMissing, m_createMode, m_target);
 }
 
@@ -82,6 +74,16 @@ bool File::NamesThisFile(const std::string& path) const {
     struct stat open {};
     struct stat named {};
     return IsOpen() && ::fstat(m_fd.Get(), &open) == 0 && ::stat(path.c_str(), &named) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+bool File::StillAtItsName() const {
+    if (!m_folder)
+        return NamesThisFile(m_path);
+    struct stat open {};
+    struct stat named {};
+    return IsOpen() && ::fstat(m_fd.Get(), &open) == 0 &&
+           ::fstatat(m_folder->Get(), m_name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
            open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 

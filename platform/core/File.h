@@ -54,6 +54,9 @@ public:
     bool ReopenIfReplaced();
     // True when `path` still names the open file (not replaced by rename, not removed).
     bool NamesThisFile(const std::string& path) const;
+    // The same for the name it was opened at: by its name in the folder it was opened in (OpenIn),
+    // never through that folder's path, else by its path.
+    bool StillAtItsName() const;
 
     // -1 when the length cannot be read.
     int64_t Length() const;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/HeldFolder.h"
 #include "platform/core/Time.h"
 
 // Time selection modes.
@@ -22,6 +23,9 @@ struct CZkLogFilter {
     LogTimeMode m_nMode = LogTimeMode::All;
     std::string m_strProject;  // empty: every project
     std::string m_strLogFile;
+    // The folder the log lies in, held since the program's start: the log is read through it by
+    // its name there. None: by its path.
+    platform::HeldFolder m_logFolder;
 };
 
 struct CZkLogSelection {

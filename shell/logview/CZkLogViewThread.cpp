@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "common/FormatText.h"
+#include "common/PathText.h"
 #include "common/SharedFile.h"
 #include "platform/core/File.h"
 
@@ -152,9 +153,16 @@ CZkLogViewThread::SearchEnd CZkLogViewThread::Search(const CZkLogFilter& filter)
     SetSearchingStatus(NextSpinnerChar(reading->spinnerIndex), 0);
     // Only a regular file is read, as the program writes it: anything else at the log's name ends
     // the search with nothing found, as a missing log does; a pipe is never waited for (the window's
-    // close, and the program's end, would wait with it).
-    if (!reading->file.Open(filter.m_strLogFile, platform::File::Access::ReadOnly, platform::File::Create::No, 0666,
-                            platform::File::Target::RegularFileOnly)) {
+    // close, and the program's end, would wait with it). A log of the held home is opened through it.
+    using platform::File;
+    const bool opened =
+        filter.m_logFolder.IsOpen()
+            ? reading->file.OpenIn(filter.m_logFolder.Descriptor(), common::GetFileNameExt(filter.m_strLogFile),
+                                   filter.m_strLogFile, File::Access::ReadOnly, File::Create::No, 0666,
+                                   File::Target::RegularFileOnly)
+            : reading->file.Open(filter.m_strLogFile, File::Access::ReadOnly, File::Create::No, 0666,
+                                 File::Target::RegularFileOnly);
+    if (!opened) {
         SetFoundStatus(0);
         return SearchEnd::Done;
     }
@@ -168,7 +176,7 @@ CZkLogViewThread::SearchEnd CZkLogViewThread::ReadOn(Reading& reading, bool foll
     const CZkLogFilter& filter = reading.filter;
     platform::File& file = reading.file;
     // Nothing written since, and still the same file: the lock is not even asked for.
-    if (following && file.NamesThisFile(filter.m_strLogFile) && file.Length() == reading.offset)
+    if (following && file.StillAtItsName() && file.Length() == reading.offset)
         return SearchEnd::Done;
 
     const auto parse = [&](std::string&& line, CZkLogMsgBlock& matches) {
@@ -193,7 +201,7 @@ CZkLogViewThread::SearchEnd CZkLogViewThread::ReadOn(Reading& reading, bool foll
         while (reading.lock.Lock(kLockTryMs) != platform::WaitResult::Signalled)
             if (CheckStop())
                 return SearchEnd::Stopped;
-        const bool replaced = !file.NamesThisFile(filter.m_strLogFile);
+        const bool replaced = !file.StillAtItsName();
         const int64_t length = replaced ? -1 : file.Length();
         const int64_t read =
             replaced || length < reading.offset ? -1 : file.ReadAt(reading.offset, reading.block.data(), reading.block.size());
