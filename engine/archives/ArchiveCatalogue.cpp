@@ -40,11 +40,10 @@ int64_t FindOwnEntry(const platform::ArchiveObject& archive, const std::string& 
     return -1;
 }
 
-}  // namespace
-
-OwnEntryRead ExtractOwnEntry(platform::ArchiveObject& archive, const std::string& entryName, const std::string& folder,
-                             const std::string& newName, ArchivePassword& password, platform::ui::Prompter& questions,
-                             const std::function<bool()>& stopped, std::string* reason) {
+// ExtractOwnEntry's work, the entry found written by `extract`.
+OwnEntryRead ExtractFound(platform::ArchiveObject& archive, const std::string& entryName,
+                          const std::function<bool(uint64_t index)>& extract, ArchivePassword& password,
+                          platform::ui::Prompter& questions, const std::function<bool()>& stopped, std::string* reason) {
     const int64_t index = FindOwnEntry(archive, entryName);
     if (index < 0)
         return OwnEntryRead::Missing;
@@ -54,7 +53,7 @@ OwnEntryRead ExtractOwnEntry(platform::ArchiveObject& archive, const std::string
         archive.ArchiveSetPassword(password.Key());
     for (;;) {
         try {
-            if (!archive.ArchiveExtractEntry(static_cast<uint64_t>(index), folder, true, newName, 65536))
+            if (!extract(static_cast<uint64_t>(index)))
                 return OwnEntryRead::Failed;
             if (encrypted && !archive.ArchiveGetPath().empty())
                 password.ProveIn(archive.ArchiveGetPath());
@@ -75,6 +74,23 @@ OwnEntryRead ExtractOwnEntry(platform::ArchiveObject& archive, const std::string
             return OwnEntryRead::Skipped;
         archive.ArchiveSetPassword(password.Key());
     }
+}
+
+}  // namespace
+
+OwnEntryRead ExtractOwnEntry(platform::ArchiveObject& archive, const std::string& entryName, const std::string& folder,
+                             const std::string& newName, ArchivePassword& password, platform::ui::Prompter& questions,
+                             const std::function<bool()>& stopped, std::string* reason) {
+    const auto extract = [&](uint64_t index) { return archive.ArchiveExtractEntry(index, folder, true, newName, 65536); };
+    return ExtractFound(archive, entryName, extract, password, questions, stopped, reason);
+}
+
+OwnEntryRead ExtractOwnEntryIn(platform::ArchiveObject& archive, const std::string& entryName,
+                               const platform::HeldFolder& folder, const std::string& newName, ArchivePassword& password,
+                               platform::ui::Prompter& questions, const std::function<bool()>& stopped,
+                               std::string* reason) {
+    const auto extract = [&](uint64_t index) { return archive.ArchiveExtractEntryIn(index, folder, newName, 65536); };
+    return ExtractFound(archive, entryName, extract, password, questions, stopped, reason);
 }
 
 ArchiveCatalogue ReadArchiveCatalogue(platform::ArchiveObject& archive, const std::string& tempParent,

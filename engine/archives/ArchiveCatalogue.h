@@ -15,6 +15,7 @@ class CZkProgressSink;
 
 namespace platform {
 class ArchiveObject;
+class HeldFolder;
 }
 
 namespace engine {
@@ -39,6 +40,13 @@ enum class OwnEntryRead {
 OwnEntryRead ExtractOwnEntry(platform::ArchiveObject& archive, const std::string& entryName, const std::string& folder,
                              const std::string& newName, ArchivePassword& password, platform::ui::Prompter& questions,
                              const std::function<bool()>& stopped = {}, std::string* reason = nullptr);
+
+// The same into the folder held open as `folder` (a program's own folder held since it was checked),
+// the file `newName` (a plain name) made relative to it, never through its path.
+OwnEntryRead ExtractOwnEntryIn(platform::ArchiveObject& archive, const std::string& entryName,
+                               const platform::HeldFolder& folder, const std::string& newName, ArchivePassword& password,
+                               platform::ui::Prompter& questions, const std::function<bool()>& stopped = {},
+                               std::string* reason = nullptr);
 
 // The catalogue of an archive, read through a private folder of its own.
 struct ArchiveCatalogue {

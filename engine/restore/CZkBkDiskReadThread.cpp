@@ -28,6 +28,7 @@ using platform::ui::Prompt;
 
 namespace {
 constexpr const char* kRestoreCancelText = "Restoration cancelled by user";
+constexpr const char* kNotDone = "No se hace la restauración";
 
 // The project a restore brings back: the group's, else the one the archive's name gives.
 std::string ProjectNameOf(const engine::RestoreRequest& request) {
@@ -143,9 +144,10 @@ void CZkBkDiskReadThread::Restore(engine::RestoreStart& start) {
     start = FindProject();
     const engine::BackupFolder backup = CheckArchive(start);
     RestoreArchive newest = OpenNewest(start);
-    const engine::ProjectFolder project = ExtractCatalogue(newest);
+    engine::ProjectFolder project = ExtractCatalogue(newest);
     const std::unique_ptr<const CBkProjectFileList> catalogue = LoadCatalogue(project, start);
     RestoreConfiguration(newest, project, start);
+    project.folder = {};  // its descriptor is the files' (CleanUp opens the folder again)
     if (m_request.options.bRestoreFiles)
         RestoreFiles(newest, *catalogue, start);
     else
@@ -182,8 +184,28 @@ void CZkBkDiskReadThread::CheckOwnFolders() {
     // folder in the backup folder) were checked at the program's start; one replaced since by a link
     // or by another user's folder ends the restore before anything is made or written there.
     const std::string refusal = engine::OwnFoldersRefusal(
-        "No se hace la restauración", {ProjectsFolder(), m_index ? m_index->GetFolder() : std::string()});
+        kNotDone, {ProjectsFolder(), m_index ? m_index->GetFolder() : std::string()});
     if (!refusal.empty())
+        Fail(refusal);
+    HoldProjectsFolder();
+}
+
+void CZkBkDiskReadThread::HoldProjectsFolder() {
+    platform::HeldFolder held = m_manager ? m_manager->HeldProjectsFolder() : platform::HeldFolder();
+    if (held.IsOpen()) {
+        m_projects = std::move(held);
+        CheckProjectsFolder();
+        return;
+    }
+    platform::Result<platform::HeldFolder> opened = platform::HeldFolder::OpenPrivate(ProjectsFolder());
+    if (opened)
+        m_projects = std::move(*opened);
+    else
+        m_projectsUnopened = opened.GetError();  // told where the project's folder is wanted
+}
+
+void CZkBkDiskReadThread::CheckProjectsFolder() {
+    if (const std::string refusal = engine::HeldFolderRefusal(kNotDone, m_projects); !refusal.empty())
         Fail(refusal);
 }
 

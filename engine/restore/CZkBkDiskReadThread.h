@@ -37,6 +37,7 @@
 #include "engine/restore/RestoreRequest.h"
 #include "engine/restore/RestoreSteps.h"
 #include "engine/result/RunResult.h"
+#include "platform/core/HeldFolder.h"
 #include "platform/core/NamingBatches.h"
 #include "platform/core/Thread.h"
 #include "platform/ui/Prompter.h"
@@ -143,16 +144,23 @@ private:
     // Parts of the steps.
     // The program's folder of projects, where each project's own folder lies.
     std::string ProjectsFolder() const;
+    // The projects folder held from the restore's start on: the program's, held since its start,
+    // else opened now. One that no longer stands at its path ends the restore (CheckProjectsFolder)
+    // before anything is made or read there.
+    void HoldProjectsFolder();
+    void CheckProjectsFolder();
+    // The project's own folder in the held projects folder, made when missing (never a link).
+    engine::ProjectFolder OpenProjectFolder();
     RestoreArchive OpenArchive(const std::string& path);
     enum class EntryRead { Extracted, Failed, Cancelled, WrongPassword };
     // `reason`: why it failed, where the layer said.
     EntryRead ExtractNamedEntry(RestoreArchive& archive, const engine::ProjectFolder& project,
                                 const std::string& entryName, const std::string& newName, std::string& reason);
-    // The entry into the project folder as `path`; when it cannot be, the project's own file,
-    // kept aside as `kept` (empty: none), is put back and the run is cancelled or fails with
+    // The entry into the project folder as `name`; when it cannot be, the project's own file,
+    // kept aside there as `kept` (empty: none), is put back and the run is cancelled or fails with
     // `failure` followed by the path ("Wrong password - " before it when a password was refused).
     void ExtractOverOwn(RestoreArchive& archive, const engine::ProjectFolder& project, const std::string& entryName,
-                        const std::string& path, const std::string& kept, const char* failure);
+                        const std::string& name, const std::string& kept, const char* failure);
     // Each root folder where the restore puts it: the live project's, then the destination's, then
     // the user's answer.
     Roots ChooseRoots(RestoreArchive& newest, const CBkProjectFileList& catalogue, const CBkProject* liveProject);
@@ -209,6 +217,8 @@ private:
 
     CBkProjectManager* m_manager;
     CBkArchiveIndex* m_index;
+    platform::HeldFolder m_projects;  // HoldProjectsFolder's
+    platform::Error m_projectsUnopened;  // why it could not be held
     const engine::RestoreRequest m_request;
     std::shared_ptr<platform::ui::Prompter> m_prompter;
     CZkBkDiskReadView m_noView;

@@ -1,7 +1,11 @@
 // The restore's steps from opening the newest archive to the loaded catalogue and, when asked, the
 // project's configuration.
 
+#include <cerrno>
+#include <utility>
+
 #include "common/FormatText.h"
+#include "common/PathText.h"
 #include "common/SpanishErrors.h"
 #include "engine/archives/ArchiveCatalogue.h"
 #include "platform/core/FileSystem.h"
@@ -23,6 +27,7 @@ using platform::ui::Prompt;
 namespace {
 constexpr const char* kCatalogueCopy = "LastFilesList.~ls";
 constexpr const char* kConfigurationCopy = "project.~cf";
+constexpr auto kReplace = platform::HeldFolder::Replace::Yes;
 }  // namespace
 
 engine::RestoreArchive CZkBkDiskReadThread::OpenArchive(const std::string& path) {
@@ -57,8 +62,9 @@ CZkBkDiskReadThread::EntryRead CZkBkDiskReadThread::ExtractNamedEntry(RestoreArc
                                                                       const std::string& entryName,
                                                                       const std::string& newName, std::string& reason) {
     using engine::OwnEntryRead;
-    const OwnEntryRead read = engine::ExtractOwnEntry(archive.Object(), entryName, project.path, newName, m_password,
-                                                      Questions(), [this] { return IsCancelRequested(); }, &reason);
+    const OwnEntryRead read = engine::ExtractOwnEntryIn(archive.Object(), entryName, project.folder, newName,
+                                                        m_password, Questions(), [this] { return IsCancelRequested(); },
+                                                        &reason);
     if (read == OwnEntryRead::Extracted)
         return EntryRead::Extracted;
     if (read == OwnEntryRead::Missing)
@@ -69,46 +75,60 @@ CZkBkDiskReadThread::EntryRead CZkBkDiskReadThread::ExtractNamedEntry(RestoreArc
     return m_password.Held() && !IsCancelRequested() ? EntryRead::WrongPassword : EntryRead::Cancelled;
 }
 
+engine::ProjectFolder CZkBkDiskReadThread::OpenProjectFolder() {
+    engine::ProjectFolder project;
+    project.path = ProjectsFolder() + "/" + m_projectName + "/";
+    const auto fail = [&](const platform::Error& error) {
+        Fail(common::FormatText("No se puede crear la carpeta del proyecto\n[%s]\n%s", project.path.c_str(),
+                                common::SpanishErrorText(error).c_str()));
+    };
+    if (!m_projects.IsOpen())
+        fail(m_projectsUnopened);
+    CheckProjectsFolder();
+    const platform::Status made = m_projects.MakeFolder(m_projectName, 0700);
+    if (!made && made.GetError().SystemCode() != EEXIST)
+        fail(made.GetError());
+    project.made = made.Ok();
+    platform::Result<platform::HeldFolder> opened = m_projects.OpenIn(m_projectName);
+    if (!opened)
+        fail(opened.GetError());
+    project.folder = std::move(*opened);
+    return project;
+}
+
 engine::ProjectFolder CZkBkDiskReadThread::ExtractCatalogue(RestoreArchive& newest) {
     SetStatus("Extract file list");
     m_totalSink.SetFormat("Extract file list");
-    engine::ProjectFolder project;
-    project.path = ProjectsFolder() + "/" + m_projectName + "/";
-    if (!platform::IsFolder(project.path)) {
-        if (const platform::Status made = platform::MakeFolder(project.path, 0700); !made)
-            Fail(common::FormatText("No se puede crear la carpeta del proyecto\n[%s]\n%s", project.path.c_str(),
-                                    common::SpanishErrorText(made.GetError()).c_str()));
-        project.made = true;
-    }
+    engine::ProjectFolder project = OpenProjectFolder();
     project.configurationPath = project.path + projects::kProjectFileName;
-    project.hadConfiguration = platform::PathExists(project.configurationPath);
+    project.hadConfiguration = project.folder.Has(projects::kProjectFileName);
 
     const bool restoreState = m_request.options.bRestoreProjectState;
-    const std::string kept = project.path + kCatalogueCopy;
-    project.cataloguePath = project.path + (restoreState ? projects::kCatalogueFileName : kCatalogueCopy);
-    const bool keptOwn = restoreState && platform::PathExists(project.cataloguePath) &&
-                         platform::RenameFile(project.cataloguePath, kept).Ok();
-    ExtractOverOwn(newest, project, projects::kCatalogueFileName, project.cataloguePath,
-                   keptOwn ? kept : std::string(), "No se puede extraer el catálogo de archivos");
+    const std::string name = restoreState ? projects::kCatalogueFileName : kCatalogueCopy;
+    project.cataloguePath = project.path + name;
+    const bool keptOwn = restoreState && project.folder.Has(name) && project.folder.Rename(name, kCatalogueCopy, kReplace).Ok();
+    ExtractOverOwn(newest, project, projects::kCatalogueFileName, name, keptOwn ? kCatalogueCopy : std::string(),
+                   "No se puede extraer el catálogo de archivos");
     if (keptOwn)
-        (void)platform::RemoveFile(kept);
+        (void)project.folder.Remove(kCatalogueCopy);
     return project;
 }
 
 void CZkBkDiskReadThread::ExtractOverOwn(RestoreArchive& archive, const engine::ProjectFolder& project,
-                                         const std::string& entryName, const std::string& path,
+                                         const std::string& entryName, const std::string& name,
                                          const std::string& kept, const char* failure) {
+    const std::string path = project.path + name;
     EntryRead read = EntryRead::Failed;
     std::string reason;
     try {
-        read = ExtractNamedEntry(archive, project, entryName, path.substr(project.path.size()), reason);
+        read = ExtractNamedEntry(archive, project, entryName, name, reason);
     } catch (const CZipException&) {
         read = EntryRead::Cancelled;  // a volume refused, or a stop
     }
     if (read == EntryRead::Extracted)
         return;
     if (!kept.empty())
-        (void)platform::RenameFile(kept, path);
+        (void)project.folder.Rename(kept, name, kReplace);
     if (read == EntryRead::Cancelled)
         ThrowCancelled();
     if (read == EntryRead::WrongPassword)
@@ -121,10 +141,11 @@ std::unique_ptr<const CBkProjectFileList> CZkBkDiskReadThread::LoadCatalogue(con
     auto catalogue = std::make_unique<CBkProjectFileList>(start.liveProject);
     m_stepSink.SetRange(500, 500, "Load file list");
     catalogue->SetProgress(&m_stepSink);
-    const bool loaded = catalogue->Load(project.cataloguePath);
+    const std::string name = common::GetFileNameExt(project.cataloguePath);
+    const bool loaded = catalogue->LoadIn(project.folder, name);
     catalogue->SetProgress(nullptr);
     if (!m_request.options.bRestoreProjectState)
-        (void)platform::RemoveFile(project.cataloguePath);
+        (void)project.folder.Remove(name);
     m_counts.catalogueRead = true;
     if (m_request.options.bRestoreFiles) {
         for (const auto& folder : catalogue->Folders)
@@ -147,9 +168,12 @@ void CZkBkDiskReadThread::RestoreConfiguration(RestoreArchive& newest, const eng
         return;
     SetStatus("Extract progect configuration");
     m_totalSink.SetFormat("Extract progect configuration");
-    const std::string kept = project.path + kConfigurationCopy;
-    const bool keptOwn = project.hadConfiguration && platform::RenameFile(project.configurationPath, kept).Ok();
-    ExtractOverOwn(newest, project, projects::kProjectFileName, project.configurationPath,
+    // the project is loaded from its path below: not from a folder put at the projects folder's name
+    CheckProjectsFolder();
+    const std::string kept = kConfigurationCopy;
+    const bool keptOwn =
+        project.hadConfiguration && project.folder.Rename(projects::kProjectFileName, kept, kReplace).Ok();
+    ExtractOverOwn(newest, project, projects::kProjectFileName, projects::kProjectFileName,
                    keptOwn ? kept : std::string(), "No se puede extraer la configuración del proyecto");
 
     if (!start.liveProject) {
@@ -157,19 +181,19 @@ void CZkBkDiskReadThread::RestoreConfiguration(RestoreArchive& newest, const eng
         if (loaded->Load() && m_manager) {
             m_manager->AddProject(std::move(loaded));
             if (keptOwn)
-                (void)platform::RemoveFile(kept);
+                (void)project.folder.Remove(kept);
         }
         return;
     }
     if (start.liveProject->Load()) {
         start.hold->SetReloaded();
         if (keptOwn)
-            (void)platform::RemoveFile(kept);
+            (void)project.folder.Remove(kept);
         return;
     }
     if (!keptOwn)
         return;
-    (void)platform::RenameFile(kept, project.configurationPath);
+    (void)project.folder.Rename(kept, projects::kProjectFileName, kReplace);
     (void)start.liveProject->Load();
     Prompt prompt;
     prompt.text = common::FormatText("Can't load project CFG [%s] from archive\nContinue?", project.configurationPath.c_str());

@@ -16,6 +16,7 @@
 #include "projects/catalogue/CBkProjectFileList.h"
 #include "projects/project/CBkProject.h"
 #include "projects/project/CBkRootItem.h"
+#include "projects/project/ProjectFileNames.h"
 #include "engine/worker/CZkBackupThreadException.h"
 #include "engine/restore/CZkBkDiskReadThread.h"
 #include "engine/restore/RestoreRoots.h"
@@ -325,9 +326,11 @@ void CZkBkDiskReadThread::CleanUp(const engine::BackupFolder& backup, const engi
     // folder it made for the catalogue alone.
     if (backup.made && !backup.path.empty() && platform::IsFolder(backup.path))
         (void)platform::RemoveFolder(backup.path);
-    if (project.made && !m_request.options.bRestoreProjectConfig && !m_request.options.bRestoreProjectState &&
-        !platform::PathExists(project.configurationPath))
-        (void)platform::RemoveTree(project.path);
+    if (project.made && !m_request.options.bRestoreProjectConfig && !m_request.options.bRestoreProjectState) {
+        const platform::Result<platform::HeldFolder> made = m_projects.OpenIn(m_projectName);
+        if (made && !made->Has(projects::kProjectFileName))
+            (void)m_projects.RemoveTree(m_projectName);
+    }
     m_endValue = 1;
     m_view->SetOverall(1000);
     SetStatus("Restoring project complete");

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/restore/RestoreRunHold.h"
+#include "platform/core/HeldFolder.h"
 
 class CBkArchiveRecord;
 class CBkFileListFolder;
@@ -41,6 +42,9 @@ struct BackupFolder {
 
 struct ProjectFolder {
     std::string path;  // with "/"
+    // The folder itself, held as it was made or found in the projects folder held since the start:
+    // the restore's own files in it are made, read and removed through it, never through `path`.
+    platform::HeldFolder folder;
     bool made = false;  // by this restore
     std::string cataloguePath;
     std::string configurationPath;

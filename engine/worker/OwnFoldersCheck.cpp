@@ -29,10 +29,16 @@ std::string RefusalFor(const std::string& notDone, const std::string& folder) {
 
 }  // namespace
 
+std::string HeldFolderRefusal(const std::string& notDone, const platform::HeldFolder& folder) {
+    if (!folder.IsOpen())
+        return {};
+    const platform::Status stands = folder.CheckStandsAtPath();
+    return stands ? std::string() : OwnFolderRefusalText(notDone, stands.GetError());
+}
+
 std::string OwnFoldersRefusal(const std::string& notDone, const std::vector<std::string>& folders) {
-    if (const platform::HeldFolder held = HeldProgramHome(); held.IsOpen())
-        if (const platform::Status stands = held.CheckStandsAtPath(); !stands)
-            return OwnFolderRefusalText(notDone, stands.GetError());
+    if (std::string refusal = HeldFolderRefusal(notDone, HeldProgramHome()); !refusal.empty())
+        return refusal;
     if (std::string refusal = RefusalFor(notDone, platform::ProgramHome()); !refusal.empty())
         return refusal;
     for (const std::string& folder : folders) {

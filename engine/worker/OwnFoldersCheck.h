@@ -19,6 +19,10 @@ namespace engine {
 // is missing or cannot be looked at is no refusal: the worker meets it where it uses it.
 std::string OwnFoldersRefusal(const std::string& notDone, const std::vector<std::string>& folders);
 
+// The text a worker ends with when `folder`, held since the program's start (or the worker's), no
+// longer stands at its path, `notDone` leading it; empty while it does or when it cannot be told.
+std::string HeldFolderRefusal(const std::string& notDone, const platform::HeldFolder& folder);
+
 // The program home as the program's start opened and checked it (ProgramCore::OpenHome), for the
 // workers' checks; none (the default, and after the program's end): nothing to compare with.
 void HoldProgramHome(platform::HeldFolder home);

@@ -6,17 +6,31 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace platform {
 
 bool FileReader::Open(const std::string& path, uint64_t sizeLimit) {
+    return Opened(UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)), path, sizeLimit);
+}
+
+bool FileReader::OpenIn(const UniqueFd& folder, const std::string& name, const std::string& path, uint64_t sizeLimit) {
+    return Opened(UniqueFd(::openat(folder.Get(), name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)), path,
+                  sizeLimit);
+}
+
+// The file just opened on `fd` (invalid: the open's errno tells why not), checked and kept.
+bool FileReader::Opened(UniqueFd fd, const std::string& path, uint64_t sizeLimit) {
+    const int openError = errno;
     Close();
     m_path = path;
     m_error = {};
     m_sizeLimit = sizeLimit;
     m_openedSize = 0;
     m_position = 0;
-    m_fd.Reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    m_fd = std::move(fd);
     if (!m_fd) {
+        errno = openError;
         m_error = Error::FromErrno("reading", path);
         return false;
     }

@@ -23,6 +23,10 @@ public:
     // or when it is larger than `sizeLimit` bytes ("larger than N bytes"). A damaged or hostile file
     // could otherwise fill the memory of a reader that keeps what it reads.
     bool Open(const std::string& path, uint64_t sizeLimit = kNoLimit);
+    // The same for the file `name` in the folder open on `folder` (a folder held since it was
+    // checked: HeldFolder), opened relative to it; `path` names it in errors.
+    bool OpenIn(const UniqueFd& folder, const std::string& name, const std::string& path,
+                uint64_t sizeLimit = kNoLimit);
     // The number of bytes read (0 at the end of the file); -1 on a read error (GetError() says why).
     // The size found at the opening does not bind a file that grows: a read that would take the
     // bytes read past the limit fails as too large.
@@ -39,6 +43,7 @@ public:
     const Error& GetError() const { return m_error; }
 
 private:
+    bool Opened(UniqueFd fd, const std::string& path, uint64_t sizeLimit);
     long Fail(Error error);
     Error TooLarge() const;
 

@@ -79,6 +79,11 @@ Result<HeldFolder> HeldFolder::OpenBelow(const std::string& name, bool privateFo
     return HeldFolder(std::move(folder), path);
 }
 
+bool HeldFolder::Has(const std::string& name) const {
+    struct stat info {};
+    return IsOpen() && ::fstatat(m_fd->Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 std::string HeldFolder::PathOf(std::string_view name) const {
     std::string path = m_path;
     if (path.empty() || path.back() != '/')

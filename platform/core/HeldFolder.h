@@ -43,6 +43,10 @@ public:
     // The descriptor, shared with the files made in the folder (AtomicFile::OpenIn).
     const std::shared_ptr<const UniqueFd>& Descriptor() const { return m_fd; }
 
+    // Whether anything stands at `name` (a plain name) in the folder, a link that leads nowhere
+    // too, looked at relative to the descriptor.
+    bool Has(const std::string& name) const;
+
     // Whether the folder's path still leads to this folder, a link at its name or on its way
     // refused as RootFolder refuses it (PathReachesFolder); the failure where it cannot be looked at.
     Result<bool> StandsAtPath() const;

@@ -577,26 +577,50 @@ bool ArchiveObject::ArchiveExtractEntry(uint64_t index, const std::string& folde
     return true;
 }
 
-void ArchiveObject::ExtractTo(const ZipEntryRecord& e, const std::string& folder, const std::string& relative,
-                              size_t bufferSize) {
-    const std::string target = ExtractTargetPath(folder, relative);
-    const size_t slash = relative.rfind('/');
-    const std::string parent = slash == std::string::npos ? std::string() : relative.substr(0, slash);
+bool ArchiveObject::ArchiveExtractEntryIn(uint64_t index, const HeldFolder& folder, const std::string& name,
+                                          size_t bufferSize) {
+    if (!m_source || index >= ArchiveGetEntryCount())
+        return false;
+    const ZipEntryRecord e = m_directory->Record(index);
+    if (e.IsDirectory())
+        return false;
+    if (!folder.IsOpen())
+        throw CZipException(CZipException::fileError, Error("extracting", folder.PathOf(name), EBADF));
+    ExtractTo(e, folder.Path(), SafeRelativePath(name, false), bufferSize, &folder);
+    return true;
+}
+
+void ArchiveObject::OpenTarget(AtomicFile& out, const ExtractTarget& target, const HeldFolder* held) {
     ZipExtraction& state = Extraction();
-    UniqueFd into = state.folders.Create(folder, parent);
-    state.space.Claim(folder, e.uncompressedSize, target);
+    if (held) {
+        state.space.Claim(target.folder, target.size, target.path, held->Descriptor()->Get());
+        if (!out.OpenIn(held->Descriptor(), target.path, target.mode, target.durability))
+            throw CZipException(CZipException::fileError, out.GetError());
+        return;
+    }
+    const size_t slash = target.relative.rfind('/');
+    const std::string parent = slash == std::string::npos ? std::string() : target.relative.substr(0, slash);
+    UniqueFd into = state.folders.Create(target.folder, parent);
+    state.space.Claim(target.folder, target.size, target.path);
+    if (!out.OpenIn(std::move(into), target.path, target.mode, target.durability)) {
+        // a folder made earlier in this extraction may have gone since: made again and tried once more
+        state.folders.Forget();
+        if (!out.OpenIn(state.folders.Create(target.folder, parent), target.path, target.mode, target.durability))
+            throw CZipException(CZipException::fileError, out.GetError());
+    }
+}
+
+void ArchiveObject::ExtractTo(const ZipEntryRecord& e, const std::string& folder, const std::string& relative,
+                              size_t bufferSize, const HeldFolder* held) {
+    const std::string target = ExtractTargetPath(folder, relative);
+    ZipExtraction& state = Extraction();
     // a failed extraction leaves an existing file as it was and no half-written one; a file named
     // in batches is flushed with its batch
     AtomicFile out;
     const mode_t mode = ExtractedMode(e, state.umask);
     const AtomicFile::Durability durability =
         m_naming ? AtomicFile::Durability::failureSafe : AtomicFile::Durability::replaceSafe;
-    if (!out.OpenIn(std::move(into), target, mode, durability)) {
-        // a folder made earlier in this extraction may have gone since: made again and tried once more
-        state.folders.Forget();
-        if (!out.OpenIn(state.folders.Create(folder, parent), target, mode, durability))
-            throw CZipException(CZipException::fileError, out.GetError());
-    }
+    OpenTarget(out, {folder, relative, target, e.uncompressedSize, mode, durability}, held);
     if (const std::optional<AtomicFile::Owner> owner = ExtractedOwner(e, mode, m_keepOwners))
         out.SetOwner(*owner);
     out.SetModificationTime(e.ModificationTime());

@@ -20,7 +20,9 @@
 #include "platform/core/Error.h"
 #include "platform/core/ExclusiveOpen.h"
 #include "platform/core/FileIdentity.h"
+#include "platform/core/FileUtil.h"
 #include "platform/core/FileVersionRead.h"
+#include "platform/core/HeldFolder.h"
 #include "platform/zip/ArchiveModes.h"
 #include "platform/zip/CZipException.h"
 #include "platform/zip/ZipPassword.h"
@@ -239,6 +241,12 @@ public:
     // a bad index; failures throw. Never writes outside folder.
     bool ArchiveExtractEntry(uint64_t index, const std::string& folder, bool keepPath = true,
                              const std::string& newName = "", size_t bufferSize = 65536);
+    // The file entry written as `name` (a plain name) into the folder held open as `folder` (a
+    // program's own folder, held since it was checked), made and named relative to its descriptor,
+    // never through its path, which names it in errors; otherwise as ArchiveExtractEntry. False
+    // for a bad index or a folder entry; failures throw.
+    bool ArchiveExtractEntryIn(uint64_t index, const HeldFolder& folder, const std::string& name,
+                               size_t bufferSize = 65536);
     // What ArchiveExtractEntries tells of each entry, in entry order on the calling thread: null
     // when the entry was extracted, else why not. Answering false ends the extraction there.
     using ExtractOutcome = std::function<bool(uint64_t index, const CZipException* failure)>;
@@ -290,8 +298,19 @@ private:
     bool SaveCentralDirectory();  // true when a callback asked to stop
     bool ExtractEntries(const std::vector<ArchiveExtractItem>& items, const std::string& folder, bool keepPath,
                         unsigned threads, const ExtractOutcome& outcome, size_t bufferSize);
+    // Where one entry's file goes: `relative` below `folder`, its full path, its size and how it is made.
+    struct ExtractTarget {
+        const std::string& folder;
+        const std::string& relative;
+        const std::string& path;
+        uint64_t size = 0;
+        FileMode mode = 0;
+        AtomicFile::Durability durability;
+    };
+    // `held`: the folder held open the file goes straight into, else the folder found below `folder`.
     void ExtractTo(const zip::ZipEntryRecord& record, const std::string& folder, const std::string& relative,
-                   size_t bufferSize);
+                   size_t bufferSize, const HeldFolder* held = nullptr);
+    void OpenTarget(AtomicFile& out, const ExtractTarget& target, const HeldFolder* held);
 
     std::unique_ptr<zip::ZipAesKeyPool> m_aesKeys;  // made at the first AES entry
     std::unique_ptr<zip::ZipVolumeSink> m_sink;

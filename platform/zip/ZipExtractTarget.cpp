@@ -245,22 +245,23 @@ void ZipExtractFolders::RemoveIfEmpty(const std::string& root, const std::string
         ++m_knownCount;
 }
 
-bool ZipExtractSpace::Ask(const std::string& folder, Free& free) {
+bool ZipExtractSpace::Ask(const std::string& folder, int folderFd, Free& free) {
     struct statvfs fs {};
-    if (statvfs(folder.c_str(), &fs) != 0 || fs.f_frsize == 0)
+    const int asked = folderFd >= 0 ? fstatvfs(folderFd, &fs) : statvfs(folder.c_str(), &fs);
+    if (asked != 0 || fs.f_frsize == 0)
         return false;
     free = {fs.f_bavail, fs.f_frsize};
     return true;
 }
 
-void ZipExtractSpace::Claim(const std::string& folder, uint64_t size, const std::string& target) {
+void ZipExtractSpace::Claim(const std::string& folder, uint64_t size, const std::string& target, int folderFd) {
     const auto known = m_free.find(folder);
     Free free;
     const bool counted =
         known != m_free.end() && size < kFreshSpaceFor && size / known->second.blockSize < known->second.blocks;
     if (counted) {
         free = known->second;
-    } else if (!Ask(folder, free)) {
+    } else if (!Ask(folder, folderFd, free)) {
         m_free.erase(folder);
         return;
     }

@@ -145,8 +145,9 @@ private:
 class ZipExtractSpace {
 public:
     // Throws CZipException fileError naming target when folder's file system has not size
-    // bytes free for this user. A folder whose space cannot be asked for is not refused.
-    void Claim(const std::string& folder, uint64_t size, const std::string& target);
+    // bytes free for this user. A folder whose space cannot be asked for is not refused. With
+    // `folderFd`, the folder is asked through that descriptor, never through its path.
+    void Claim(const std::string& folder, uint64_t size, const std::string& target, int folderFd = -1);
     void Forget() { m_free.clear(); }
 
 private:
@@ -155,7 +156,7 @@ private:
         uint64_t blockSize = 1;
     };
     // From the system; false when it cannot tell.
-    static bool Ask(const std::string& folder, Free& free);
+    static bool Ask(const std::string& folder, int folderFd, Free& free);
 
     std::map<std::string, Free> m_free;
 };

@@ -1,6 +1,7 @@
 #include "projects/catalogue/CBkProjectFileList.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <stdexcept>
 
@@ -9,6 +10,7 @@
 #include "common/FilesFolders.h"
 #include "common/PathText.h"
 #include "common/SizeDateText.h"
+#include "platform/core/FileSystem.h"
 #include "platform/core/FileUtil.h"
 #include "projects/archives/ArchiveNames.h"
 #include "projects/catalogue/CatalogueText.h"
@@ -61,12 +63,25 @@ bool CBkProjectFileList::PurgeDeleted() {
     return removed;
 }
 
-bool CBkProjectFileList::Load(const std::string& path) {
+bool CBkProjectFileList::Load(const std::string& path) { return LoadFrom(path, nullptr); }
+
+bool CBkProjectFileList::LoadIn(const platform::HeldFolder& folder, const std::string& name) {
+    if (!folder.IsOpen()) {
+        Clear();
+        m_warnings.clear();
+        m_error = platform::Error("reading", folder.PathOf(name), EBADF);
+        return false;
+    }
+    return LoadFrom(folder.PathOf(name), folder.Descriptor());
+}
+
+bool CBkProjectFileList::LoadFrom(const std::string& path, const std::shared_ptr<const platform::UniqueFd>& folder) {
     Clear();
     m_error = {};
     m_warnings.clear();
     // Read in one pass without the File lines; each root folder's File lines are read when it loads.
     CatalogueText text(path, m_blockSize);
+    text.ReadIn(folder);
     text.Load(platform::kCatalogueFileLimit);
     const CIniFile& ini = text.Keyed();
     bool result = true;
@@ -79,7 +94,10 @@ bool CBkProjectFileList::Load(const std::string& path) {
     };
     // Damage found in the file's text, named by the file.
     const auto damagedText = [&](const std::string& reason) { damaged(platform::Error("", path, reason)); };
-    if (text.GetLoadStatus() == CIniFile::LoadStatus::CannotOpen && common::FileExists(path))
+    const auto exists = [&] {
+        return folder ? platform::QueryPathIn(*folder, common::GetFileNameExt(path), path).Ok() : common::FileExists(path);
+    };
+    if (text.GetLoadStatus() == CIniFile::LoadStatus::CannotOpen && exists())
         damaged(text.GetError());
     else if (text.GetLoadStatus() == CIniFile::LoadStatus::BadFormat)
         damagedText("línea " + std::to_string(text.GetBadFormatLine()) + ": texto antes de la primera sección");

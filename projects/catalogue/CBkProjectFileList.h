@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/core/FileUtil.h"
+#include "platform/core/HeldFolder.h"
 #include "platform/core/Time.h"
 #include "projects/catalogue/CBkFileListFolder.h"
 #include "projects/catalogue/CatalogueLineReader.h"
@@ -32,6 +33,9 @@ public:
     // without the count of root folders included): GetError then says where (the damaged root folders
     // are left out, the others are loaded).
     bool Load(const std::string& path);
+    // The same for the file `name` in `folder` (held since it was checked), read relative to it,
+    // never through the folder's path.
+    bool LoadIn(const platform::HeldFolder& folder, const std::string& name);
     // The size of the blocks Load reads the file in (tests make it small, to put block edges
     // everywhere).
     void SetBlockSize(size_t bytes) { m_blockSize = bytes; }
@@ -66,6 +70,9 @@ public:
     std::vector<std::unique_ptr<CBkFileListFolder>> Folders;
 
 private:
+    // Load's work: the file at `path`, or (with `folder`) by its name in that folder.
+    bool LoadFrom(const std::string& path, const std::shared_ptr<const platform::UniqueFd>& folder);
+
     void* m_ownerReference;
     CZkProgressSink* m_sink = nullptr;
     size_t m_blockSize = CatalogueLineReader::kBlockSize;

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "common/PathText.h"
 #include "platform/core/TextParts.h"
 
 namespace {
@@ -70,7 +71,9 @@ void CatalogueText::Load(uint64_t sizeLimit) {
     m_runs.clear();
     m_badFormatLine = 0;
     m_error = {};
-    if (!m_file.Open(GetPath(), sizeLimit)) {
+    const bool opened = m_folder ? m_file.OpenIn(*m_folder, common::GetFileNameExt(GetPath()), GetPath(), sizeLimit)
+                                 : m_file.Open(GetPath(), sizeLimit);
+    if (!opened) {
         m_error = m_file.GetError();
         m_status = CIniFile::LoadStatus::CannotOpen;
         return;

@@ -10,10 +10,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "common/CIniFile.h"
@@ -56,6 +58,9 @@ public:
     // be read leaves nothing (CannotOpen, GetError says why), a line before the first section stops the
     // reading (BadFormat).
     void Load(uint64_t sizeLimit);
+    // Load reads the file by its name in the folder open on `folder` (one held since it was
+    // checked: HeldFolder), never through the folder's path; the path still names it.
+    void ReadIn(std::shared_ptr<const platform::UniqueFd> folder) { m_folder = std::move(folder); }
     CIniFile::LoadStatus GetLoadStatus() const { return m_status; }
     int64_t GetBadFormatLine() const { return m_badFormatLine; }
     const platform::Error& GetError() const { return m_error; }
@@ -85,6 +90,7 @@ private:
     CIniFile m_keyed;
     size_t m_blockSize;
     platform::FileReader m_file;
+    std::shared_ptr<const platform::UniqueFd> m_folder;  // ReadIn's, else none
     std::unordered_map<std::string, Runs> m_runs;  // by section
     CIniFile::LoadStatus m_status = CIniFile::LoadStatus::NotLoaded;
     int64_t m_badFormatLine = 0;
