@@ -3,6 +3,8 @@
 // does), and her move while the program runs: the home renamed away beside it, and her own folder,
 // or a link to a folder only root may write, put at its name.
 
+#include <QtTest>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +37,13 @@ struct SwappedHome {
                 return 2;
             return after ? after(home) : 0;
         });
+    }
+
+    // A test's rows: her own folder put at the home's name, and a link (the column "link").
+    static void AddRows() {
+        QTest::addColumn<bool>("link");
+        QTest::newRow("her folder") << false;
+        QTest::newRow("a link to root's folder") << true;
     }
 
     // The names in `folder`, for a failure's message.

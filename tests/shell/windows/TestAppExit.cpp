@@ -118,9 +118,7 @@ private slots:
     // writes (the windows' places, the logs) goes where the home went, never into her folder nor
     // through her link.
     void aHomeSwappedWhileRunningHasNothingWrittenAtItsNameOnTheEnd_data() {
-        QTest::addColumn<bool>("link");
-        QTest::newRow("her folder") << false;
-        QTest::newRow("a link to root's folder") << true;
+        windowtest::SwappedHome::AddRows();
     }
     void aHomeSwappedWhileRunningHasNothingWrittenAtItsNameOnTheEnd() {
         if (::geteuid() != 0)

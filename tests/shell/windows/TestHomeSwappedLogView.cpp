@@ -56,14 +56,15 @@ QStringList Shown(const LogView& viewer) {
 class TestHomeSwappedLogView : public QObject {
     Q_OBJECT
 private slots:
-    void showsNoLogAtTheHomesNameAfterTheSwap_data() {
-        QTest::addColumn<bool>("link");
-        QTest::newRow("her folder") << false;
-        QTest::newRow("a link to root's folder") << true;
-    }
-    void showsNoLogAtTheHomesNameAfterTheSwap() {
+    void initTestCase() {
         if (::geteuid() != 0)
             QSKIP("another user's move of root's home needs root");
+    }
+
+    void showsNoLogAtTheHomesNameAfterTheSwap_data() {
+        windowtest::SwappedHome::AddRows();
+    }
+    void showsNoLogAtTheHomesNameAfterTheSwap() {
         QFETCH(bool, link);
         const windowtest::SwappedHome swap;
         QVERIFY(swap.ok);
@@ -86,8 +87,6 @@ private slots:
     // her link.
     void takesNoLockAtTheHomesNameAfterTheSwap_data() { showsNoLogAtTheHomesNameAfterTheSwap_data(); }
     void takesNoLockAtTheHomesNameAfterTheSwap() {
-        if (::geteuid() != 0)
-            QSKIP("another user's move of root's home needs root");
         QFETCH(bool, link);
         namespace fs = std::filesystem;
         const windowtest::SwappedHome swap;
