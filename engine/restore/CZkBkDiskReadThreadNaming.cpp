@@ -7,28 +7,13 @@
 #include "common/SpanishErrors.h"
 #include "engine/restore/CZkBkDiskReadThread.h"
 
-namespace {
-
-// A batch's flush (syncfs) costs about the same however few files it holds, and it runs beside the
-// writing of the next batch. A batch goes to the naming helper once it holds a few thousand files
-// (a tenth to half a second of small files) or is half a second old, so that names come steadily;
-// while the helper still flushes the last one it grows, so that a slow disk flushes more files at
-// once rather than holding the writer back, up to a bound that keeps the files held unnamed (three
-// batches at most: the one filling, the one flushed and the one named) within the memory and the
-// descriptors a restore may take.
-constexpr size_t kNamedTogether = 4096;
-constexpr size_t kMostNamedTogether = 16384;
-constexpr uint64_t kBytesNamedTogether = uint64_t{256} << 20;
-constexpr std::chrono::milliseconds kNamingAge{500};
-
-}  // namespace
-
 platform::NamingBatches::Bounds CZkBkDiskReadThread::NamingBounds() const {
+    // the batches' own bounds (NamingBatches::Bounds), unless the request sets their size
     platform::NamingBatches::Bounds bounds;
-    bounds.files = m_request.namingBatch != 0 ? m_request.namingBatch : kNamedTogether;
-    bounds.most = m_request.namingBatch != 0 ? m_request.namingBatch : kMostNamedTogether;
-    bounds.bytes = kBytesNamedTogether;
-    bounds.age = kNamingAge;
+    if (m_request.namingBatch != 0) {
+        bounds.files = m_request.namingBatch;
+        bounds.most = m_request.namingBatch;
+    }
     return bounds;
 }
 

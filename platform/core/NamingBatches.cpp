@@ -7,12 +7,12 @@
 
 #include <algorithm>
 #include <iterator>
-#include <string_view>
 #include <unordered_map>
 #include <utility>
 
 #include "platform/core/Flush.h"
 #include "platform/core/ManyAtOnce.h"
+#include "platform/core/NamingShares.h"
 #include "platform/core/OpenFileLimit.h"
 #include "platform/core/RootFolder.h"
 #include "platform/core/TextParts.h"
@@ -22,18 +22,8 @@ namespace platform {
 
 namespace {
 
-// An unnamed file holds at most two descriptors until it is named (its own and its folder's, which
-// files made in one folder may share; a file under a temporary name its folder's). A batch's room
-// is what was free as this object began less what the batches not yet named hold and what is left.
-constexpr size_t kDescriptorsPerFile = 2;
-// Left to the rest of the process (half of what is free where that is less, and never less than
-// half of what was free as this object began, up to half of this): the writer's helpers and the
-// files they hold ahead of their turn (256 at most, four descriptors each), the archive, the
-// program's other threads.
-constexpr size_t kDescriptorsLeft = 1536;
-// A batch of this many files or more is named in shares of its folders side by side (Bounds::namingShares):
-// three where the process has kCoresToShare cores or more.
-constexpr size_t kFilesToShare = 512;
+// A batch of kFilesToShare files or more (NamingShares.h) is named in shares of its folders side by
+// side (Bounds::namingShares): three where the process has kCoresToShare cores or more.
 constexpr size_t kNamingShares = 3;
 constexpr unsigned kCoresToShare = 4;
 // The flushes of single files (and of the folders named in) in flight at once where a file
@@ -64,12 +54,35 @@ Result<bool> PathHoldsFolder(const std::string& path, const UniqueFd& folder) {
     return held && *held;
 }
 
+// The soft limit of open files raised first: each file waiting for its name holds descriptors.
+size_t FreeOnceRaised() {
+    (void)OpenFileLimit(kOpenFilesWanted);
+    return platform::FreeDescriptors();
+}
+
+// The folder each of the files is named in (NamingShares.h), each folder held looked at once.
+std::vector<NamedFolder> FoldersOf(const std::vector<AtomicFile>& files) {
+    std::vector<NamedFolder> folders;
+    folders.reserve(files.size());
+    std::unordered_map<const UniqueFd*, NamedFolder> held;
+    for (const AtomicFile& file : files) {
+        const std::shared_ptr<const UniqueFd>& folder = file.Folder();
+        if (!folder || !*folder) {
+            folders.push_back(NamedFolder::ByPathOf(file.Path()));
+            continue;
+        }
+        const auto [known, added] = held.try_emplace(folder.get(), NamedFolder::ByDescriptor(folder.get()));
+        struct stat st {};
+        if (added && fstat(folder->Get(), &st) == 0)
+            known->second = NamedFolder::ByIdentity(st.st_dev, st.st_ino);
+        folders.push_back(known->second);
+    }
+    return folders;
+}
+
 }  // namespace
 
-NamingBatches::NamingBatches(Bounds bounds) : m_bounds(bounds) {
-    (void)OpenFileLimit(kOpenFilesWanted);
-    m_freeAtStart = platform::FreeDescriptors();
-    m_left = std::min(kDescriptorsLeft / 2, m_freeAtStart / 2);
+NamingBatches::NamingBatches(Bounds bounds) : m_bounds(bounds), m_budget(FreeOnceRaised()) {
     m_namingShares = bounds.namingShares > 0           ? bounds.namingShares
                      : UsableCores() >= kCoresToShare ? kNamingShares
                                                       : 1;
@@ -94,17 +107,14 @@ uint64_t NamingBatches::Batches() const {
 }
 
 size_t NamingBatches::FreeDescriptors() const {
-    const size_t held = m_held.load(std::memory_order_relaxed);
-    return m_freeAtStart > held ? m_freeAtStart - held : 0;
+    return m_budget.Free();
 }
 
 void NamingBatches::Add(AtomicFile file, uint64_t bytes) {
     Batch& batch = m_filling;
     if (batch.files.empty()) {
         batch.begun = std::chrono::steady_clock::now();
-        const size_t free = FreeDescriptors();
-        const size_t left = std::max(m_left, std::min(kDescriptorsLeft, free / 2));
-        batch.room = std::max<size_t>(1, free > left ? (free - left) / kDescriptorsPerFile : 0);
+        batch.room = m_budget.RoomForBatch();
     }
     const uint64_t device = DeviceOf(file);
     if (!batch.fileSystems.contains(device)) {
@@ -118,18 +128,16 @@ void NamingBatches::Add(AtomicFile file, uint64_t bytes) {
     batch.sizes.push_back(bytes);
     batch.bytes += bytes;
     batch.files.push_back(std::move(file));
-    m_held.fetch_add(kDescriptorsPerFile, std::memory_order_relaxed);
+    m_budget.Take(1);
     std::unique_lock lock(m_mutex);
     if (Full(batch) || (!m_handed && Ready(batch)))
         HandOn(lock);
-    if (FreeDescriptors() < m_left + kDescriptorsPerFile) {
+    if (!m_budget.RoomForAnother()) {
         // no room for the next file: the files held are named first, their descriptors closed,
         // until there is room for one
         if (!m_filling.files.empty())
             HandOn(lock);
-        WriterWaits(lock, [this] {
-            return FreeDescriptors() >= m_left + kDescriptorsPerFile || m_held.load(std::memory_order_relaxed) == 0;
-        });
+        WriterWaits(lock, [this] { return m_budget.RoomForAnother() || m_budget.NoneHeld(); });
     }
 }
 
@@ -226,11 +234,11 @@ void NamingBatches::NameAll() {
     std::unique_lock lock(m_mutex);
     if (!m_filling.files.empty())
         HandOn(lock);
-    WriterWaits(lock, [this] { return !m_handed && !m_naming && m_held.load(std::memory_order_relaxed) == 0; });
+    WriterWaits(lock, [this] { return !m_handed && !m_naming && m_budget.NoneHeld(); });
 }
 
 bool NamingBatches::GiveBackDescriptors() {
-    bool held = m_held.load(std::memory_order_relaxed) > 0;
+    bool held = !m_budget.NoneHeld();
     NameAll();
     std::lock_guard lock(m_mutex);
     for (auto& [device, fileSystem] : m_written) {
@@ -355,56 +363,21 @@ void NamingBatches::Work() {
         {
             // under the lock: a writer waiting for descriptors sees them free
             std::lock_guard lock(m_mutex);
-            m_held.fetch_sub(files * kDescriptorsPerFile, std::memory_order_relaxed);
+            m_budget.GiveBack(files);
         }
         m_done.notify_all();
     }
 }
 
 void NamingBatches::Name(Batch& batch) {
-    // The files of each folder, in the order they came (helpers each hold a descriptor of their own
-    // on a folder). Where the last batch's names mostly took the place of
-    // old files (a restore over a tree), the folders go in shares of about as many files each, named
-    // side by side: the rename frees the old file, which costs about as much as the name itself, so
-    // the names set the pace, and names in different folders take no lock of one another's. The
-    // files of one folder stay in one share, in their order, so that a name given twice in a batch
-    // keeps the later file. Where the names are new, the writer sets the pace, and more threads would
-    // only take its cores, as they do on fewer than four cores.
-    // A folder is told by its device and inode, not by its path: one folder reached by two spellings
-    // of its path ('d/x', 'd//x', 'd/./x') is one folder, its files in one share.
-    std::vector<std::vector<size_t>> byFolder;
-    std::unordered_map<const UniqueFd*, size_t> heldAt;           // by the descriptor held
-    std::map<std::pair<uint64_t, uint64_t>, size_t> folderAt;      // by the folder's device and inode
-    std::unordered_map<std::string_view, size_t> unheldAt;         // a folder not held: by its path
-    for (size_t i = 0; i < batch.files.size(); ++i) {
-        const std::shared_ptr<const UniqueFd>& folder = batch.files[i].Folder();
-        size_t at = byFolder.size();
-        if (folder && *folder) {
-            const auto [known, added] = heldAt.try_emplace(folder.get(), at);
-            if (added) {
-                struct stat st {};
-                if (fstat(folder->Get(), &st) == 0)
-                    known->second = folderAt.try_emplace({st.st_dev, st.st_ino}, at).first->second;
-            }
-            at = known->second;
-        } else {
-            const std::string_view path = batch.files[i].Path();
-            at = unheldAt.try_emplace(path.substr(0, path.rfind('/') + 1), at).first->second;
-        }
-        if (at == byFolder.size())
-            byFolder.emplace_back();
-        byFolder[at].push_back(i);
-    }
-    const size_t shares =
-        !m_replacing || batch.files.size() < kFilesToShare ? 1 : std::min(m_namingShares, byFolder.size());
-    std::vector<std::vector<size_t>> shared(shares);
-    const size_t each = (batch.files.size() + shares - 1) / shares;
-    size_t filling = 0;
-    for (std::vector<size_t>& files : byFolder) {
-        if (filling + 1 < shares && shared[filling].size() >= each)
-            ++filling;
-        shared[filling].insert(shared[filling].end(), files.begin(), files.end());
-    }
+    // Where the last batch's names mostly took the place of old files (a restore over a tree), the
+    // folders go in shares named side by side: the rename frees the old file, which costs about as
+    // much as the name itself, so the names set the pace, and names in different folders take no
+    // lock of one another's. Where the names are new, the writer sets the pace, and more threads
+    // would only take its cores, as they do on fewer than four cores.
+    const std::vector<std::vector<size_t>> byFolder = GroupByFolder(FoldersOf(batch.files));
+    const size_t shares = SharesFor(m_replacing, batch.files.size(), byFolder.size(), m_namingShares);
+    const std::vector<std::vector<size_t>> shared = SplitIntoShares(byFolder, batch.files.size(), shares);
     std::vector<std::vector<std::pair<size_t, Failure>>> failures(shares);  // by the file's place in the batch
     std::vector<size_t> replaced(shares);
     RunManyAtOnce(shares, shares, [this, &batch, &shared, &failures, &replaced](size_t k) {

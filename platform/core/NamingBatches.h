@@ -22,12 +22,12 @@
 // `files` files or is older than `age`; while it is busy the batch grows, so that a slow flush is
 // paid once for more files, until it holds `most` files, `bytes` bytes or as many files as the
 // descriptors free allow (an unnamed file holds its own and its folder's until it is named): Add
-// then waits for it. The descriptors free are shared with the rest of the process: half of them
-// (up to 1,536, never less than half of those free at the start, up to 768) are left to it, the
-// batches share the others, and a batch that finds no room for one more file waits until files
-// held before it are named: at a low limit of open files, down to one file at a time. At most
-// three batches are held at once: the one in hand, the one flushed (or waiting for its names) and
-// the one named.
+// then waits for it. The descriptors free are shared with the rest of the process: part of them
+// is left to it, the batches share the others (DescriptorBudget.h), and a batch that finds no room
+// for one more file waits until files held before it are named: at a low limit of open files, down
+// to one file at a time. At most three batches are held at once: the one in hand, the one flushed
+// (or waiting for its names) and the one named. A batch's files are named grouped by folder, in
+// shares side by side (NamingShares.h).
 // Each name is looked at in its folder as it is given, and the path of each folder named in once
 // after the batch's names: a file whose name does not hold it, or whose folder was moved away from
 // its path meanwhile, is told as not named (kNameNotHeld) wherever it went.
@@ -43,7 +43,6 @@
 // too. Files held when this object ends unfinished are discarded, never named.
 
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -57,6 +56,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/DescriptorBudget.h"
 #include "platform/core/Error.h"
 #include "platform/core/FileUtil.h"
 #include "platform/core/UniqueFd.h"
@@ -65,6 +65,13 @@ namespace platform {
 
 class NamingBatches {
 public:
+    // When a batch goes to the flushing helper. A batch's flush (syncfs) costs about the same
+    // however few files it holds, and it runs beside the writing of the next batch. A batch goes
+    // once it holds `files` files (a tenth to half a second of small files) or is `age` old, so
+    // that names come steadily; while the helper still flushes the last one it grows, so that a
+    // slow disk flushes more files at once rather than holding the writer back, up to `most` files
+    // or `bytes` bytes, which keep the files held unnamed (three batches at most: the one filling,
+    // the one flushed and the one named) within the memory and the descriptors a restore may take.
     struct Bounds {
         size_t files = 4096;
         size_t most = 16384;
@@ -112,7 +119,7 @@ public:
     size_t FreeDescriptors() const;
     // Those it leaves to the rest of the process at least (the writer's helpers and the files they
     // write ahead, the folders looked up): it holds no more than those free beside them.
-    size_t DescriptorsLeft() const { return m_left; }
+    size_t DescriptorsLeft() const { return m_budget.Left(); }
 
     // For the tests: the batches handed to the helper so far.
     uint64_t Batches() const;
@@ -189,9 +196,7 @@ private:
     uint64_t m_givenBack = 0;          // the times the writer gave back what a helper asked for
     std::function<void()> m_giveBack;  // see SetGiveBack
     uint64_t m_batches = 0;
-    size_t m_freeAtStart = 0;          // descriptors free as this object began
-    size_t m_left = 0;                 // of those, left to the rest of the process
-    std::atomic<size_t> m_held{0};     // descriptors the files taken and not yet named hold
+    DescriptorBudget m_budget;         // the files taken and not yet named count against it
     std::vector<Failure> m_failures;
     Error m_unflushedNames;  // the first flush of a folder's names that failed
     std::map<uint64_t, FileSystem> m_written;  // every file system named in, for Finish
