@@ -1,8 +1,10 @@
 #include "common/CIniFile.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 
+#include "common/PathText.h"
 #include "common/SizeDateText.h"
 #include "platform/core/FileUtil.h"
 #include "platform/core/TextParts.h"
@@ -52,8 +54,15 @@ CIniFile::CIniFile(std::string path, bool load) : m_path(std::move(path)) {
         Load();
 }
 
-bool CIniFile::Load() {
-    const platform::Result<std::string> content = platform::ReadWholeFile(m_path, m_sizeLimit);
+bool CIniFile::Load() { return Loaded(platform::ReadWholeFile(m_path, m_sizeLimit)); }
+
+bool CIniFile::LoadIn(const platform::HeldFolder& folder) {
+    if (!folder.IsOpen())
+        return Loaded(platform::Error("reading", m_path, EBADF));
+    return Loaded(platform::ReadWholeFileIn(*folder.Descriptor(), common::GetFileNameExt(m_path), m_path, m_sizeLimit));
+}
+
+bool CIniFile::Loaded(const platform::Result<std::string>& content) {
     Clear();
     m_lookedUp.clear();
     m_lookedUpKeys.clear();

@@ -43,6 +43,9 @@ public:
     // writes none). False only when the file cannot be read; a bad format still
     // gives true, and GetLoadStatus tells the caller, who shows kBadFormatMessage where there is a window.
     bool Load();
+    // The same for the file of the path's last part in `folder`, held open (HeldFolder): read
+    // through its descriptor, whatever stands at the folder's path now.
+    bool LoadIn(const platform::HeldFolder& folder);
     // The largest file Load reads (platform::kSettingsFileLimit unless set); a larger one, or one that
     // is not a regular file, cannot be opened.
     void SetSizeLimit(uint64_t bytes) { m_sizeLimit = bytes; }
@@ -165,6 +168,8 @@ private:
     };
 
     void Parse(std::string_view content);
+    // Load's work on what was read of the file.
+    bool Loaded(const platform::Result<std::string>& content);
     CZkStringList* Lookup(std::string_view name) const;
     // The section's line of the key; -1 when it has none. Noted when lookups are noted.
     int FindKeyIn(const CZkStringList& lines, std::string_view section, std::string_view key) const;

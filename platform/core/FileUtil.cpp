@@ -93,10 +93,10 @@ bool IsOwnFolder(const std::string& path, bool privateOnly) {
            (!privateOnly || (st.st_mode & 077) == 0);
 }
 
-Result<std::string> ReadWholeFile(const std::string& path, uint64_t sizeLimit) {
-    FileReader reader;
-    if (!reader.Open(path, sizeLimit))
-        return reader.GetError();
+namespace {
+
+// The rest of the file `reader` opened, to its end.
+Result<std::string> ReadToTheEnd(FileReader& reader) {
     std::string content;
     content.reserve(static_cast<size_t>(reader.OpenedSize()));
     char buffer[65536];
@@ -108,6 +108,23 @@ Result<std::string> ReadWholeFile(const std::string& path, uint64_t sizeLimit) {
             return reader.GetError();
         content.append(buffer, static_cast<size_t>(n));
     }
+}
+
+}  // namespace
+
+Result<std::string> ReadWholeFile(const std::string& path, uint64_t sizeLimit) {
+    FileReader reader;
+    if (!reader.Open(path, sizeLimit))
+        return reader.GetError();
+    return ReadToTheEnd(reader);
+}
+
+Result<std::string> ReadWholeFileIn(const UniqueFd& folder, const std::string& name, const std::string& path,
+                                    uint64_t sizeLimit) {
+    FileReader reader;
+    if (!reader.OpenIn(folder, name, path, sizeLimit))
+        return reader.GetError();
+    return ReadToTheEnd(reader);
 }
 
 std::function<void(const std::string& tempPath)> AtomicFile::WrittenHook;

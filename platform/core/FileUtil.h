@@ -40,6 +40,10 @@ inline constexpr uint64_t kCatalogueFileLimit = uint64_t{4} << 30;
 // /dev/zero, a folder), and so is a file larger than `sizeLimit`, which a damaged or hostile file
 // could otherwise use to fill the memory.
 Result<std::string> ReadWholeFile(const std::string& path, uint64_t sizeLimit = kSettingsFileLimit);
+// The same for the file `name` in the folder open on `folder`, opened relative to it; `path` names it
+// in errors.
+Result<std::string> ReadWholeFileIn(const UniqueFd& folder, const std::string& name, const std::string& path,
+                                    uint64_t sizeLimit = kSettingsFileLimit);
 
 // Writes a file so that a crash leaves either the old or the new content, never a mix:
 // the data goes to a temporary file in the same folder (named as TempFiles.h says), is flushed to

@@ -149,11 +149,19 @@ bool CBkProject::Fail(platform::Error error) {
     return false;
 }
 
-bool CBkProject::Load() {
+bool CBkProject::Load() { return LoadFrom(platform::HeldFolder()); }
+
+bool CBkProject::LoadIn(const platform::HeldFolder& folder) {
+    if (!folder.IsOpen())
+        return Fail(platform::Error("reading", ConfigPath(), EBADF));
+    return LoadFrom(folder);
+}
+
+bool CBkProject::LoadFrom(const platform::HeldFolder& folder) {
     m_error = {};
     CIniFile ini(ConfigPath());
     bool exists = false;
-    m_error = ReadSettingsFile(ini, exists);
+    m_error = ReadSettingsFile(ini, exists, folder);
     ini.NoteLookedUpNames(true);  // for FindMisspelledName, once everything is read
     // A project.cfg that is there but cannot be read whole is not a project of defaults: the
     // caller must not show it as one, nor save that over the user's file.
@@ -192,7 +200,7 @@ bool CBkProject::Load() {
         readable = false;
         m_error = std::move(misspelled);
     }
-    ReadPasswordFile();
+    ReadPasswordFile(folder);
     // What could not be read whole is the damage every route tells and refuses by (SettingsRead):
     // the project stays listed, and its runs fail naming it.
     if (!readable)
@@ -200,33 +208,39 @@ bool CBkProject::Load() {
     return exists && readable;
 }
 
-platform::Error CBkProject::ReadSettingsFile(CIniFile& ini, bool& exists) {
+platform::Error CBkProject::ReadSettingsFile(CIniFile& ini, bool& exists, const platform::HeldFolder& folder) {
     m_settingsFileUnread = true;
     // A link in the place of the project's folder is a project that cannot be read, as one at its
-    // file is: what it leads to (another folder, or nothing) is not the project's.
-    if (platform::Error linked = projects::LinkRefusedAt(m_folderPath); linked.IsSet()) {
+    // file is: what it leads to (another folder, or nothing) is not the project's. (A folder held
+    // was opened never through a link.)
+    if (platform::Error linked = folder.IsOpen() ? platform::Error() : projects::LinkRefusedAt(m_folderPath);
+        linked.IsSet()) {
         exists = true;
         return linked;
     }
     // A save that a crash interrupted is finished (or undone) before anything is read.
-    (void)platform::FileSetUpdate(m_folderPath, kSaveName).Recover();
+    const platform::FileSetUpdate saves =
+        folder.IsOpen() ? platform::FileSetUpdate(folder, kSaveName) : platform::FileSetUpdate(m_folderPath, kSaveName);
+    (void)saves.Recover();
     // Anything at the file's name makes the folder a project: a link, a folder or a file this user
     // may not read is a project that cannot be read, not a folder without one.
-    const platform::Result<platform::PathInfo> there = platform::QueryPath(ConfigPath(), platform::Links::NoFollow);
+    const platform::Result<platform::PathInfo> there =
+        folder.IsOpen() ? platform::QueryPathIn(*folder.Descriptor(), projects::kProjectFileName, ConfigPath())
+                        : platform::QueryPath(ConfigPath(), platform::Links::NoFollow);
     exists = there || there.GetError().SystemCode() != ENOENT;
     if (!exists) {
         // A project's folder without the file is a project that lost it; a folder not made yet
         // is a new project.
-        const platform::Result<platform::PathInfo> folder = platform::QueryPath(m_folderPath, platform::Links::Follow);
-        return folder && folder->kind == platform::PathInfo::Kind::Folder
+        const platform::Result<platform::PathInfo> found = platform::QueryPath(m_folderPath, platform::Links::Follow);
+        return folder.IsOpen() || (found && found->kind == platform::PathInfo::Kind::Folder)
                    ? platform::Error("", m_folderPath, std::string("falta ") + projects::kProjectFileName)
                    : platform::Error();
     }
     // The program's own files are never read or written through a link (one that leads nowhere
     // included): what it leads to is not the project's.
-    if (platform::Error linked = projects::LinkRefusedAt(ConfigPath()); linked.IsSet())
+    if (platform::Error linked = projects::LinkRefusedBy(there, ConfigPath()); linked.IsSet())
         return linked;
-    ini.Load();
+    (void)(folder.IsOpen() ? ini.LoadIn(folder) : ini.Load());
     if (ini.GetLoadStatus() == CIniFile::LoadStatus::CannotOpen)
         return ini.GetError();
     m_settingsFileUnread = false;
@@ -305,10 +319,10 @@ bool CBkProject::ReadRoots(const CIniFile& ini, platform::Error* damage) {
     return !damage->IsSet();
 }
 
-void CBkProject::ReadPasswordFile() {
+void CBkProject::ReadPasswordFile(const platform::HeldFolder& folder) {
     m_password.clear();
     // Nothing is read or made through a link in the place of the project's folder.
-    m_passwordProblem = projects::LinkRefusedAt(m_folderPath);
+    m_passwordProblem = folder.IsOpen() ? platform::Error() : projects::LinkRefusedAt(m_folderPath);
     m_passwordUnread = m_passwordProblem.IsSet();
     if (m_passwordUnread)
         return;
@@ -316,8 +330,14 @@ void CBkProject::ReadPasswordFile() {
     // through a link (a dangling one would have its target made), and never waiting on a FIFO; what
     // is not a regular file is kept as it is, and no password is taken from it.
     platform::File file;
-    if (!file.Open(PasswordPath(), platform::File::Access::ReadOnly, platform::File::Create::IfMissing,
-                   CZkBkPassword::kPasswordFileMode, platform::File::Target::RegularFileOnly)) {
+    constexpr auto kRead = platform::File::Access::ReadOnly;
+    constexpr auto kMade = platform::File::Create::IfMissing;
+    constexpr auto kRegular = platform::File::Target::RegularFileOnly;
+    constexpr platform::FileMode kMode = CZkBkPassword::kPasswordFileMode;
+    const bool opened = folder.IsOpen()
+                            ? file.OpenIn(folder.Descriptor(), kPasswordFile, PasswordPath(), kRead, kMade, kMode, kRegular)
+                            : file.Open(PasswordPath(), kRead, kMade, kMode, kRegular);
+    if (!opened) {
         // Without the folder there is no file to keep; otherwise the file is there but unreadable.
         if (file.GetError().SystemCode() != ENOENT || !m_passwordKeyCheck.empty())
             m_passwordProblem = file.GetError();

@@ -106,6 +106,9 @@ public:
     // while the project manager still lists it. A missing Pwd.dat is created empty (mode 0600) when
     // the folder exists; one that cannot be read gives an empty password but is kept by Save.
     bool Load();
+    // The same through `folder`, the project's folder held open (HeldFolder, opened never through a
+    // link): its files are read, recovered and made relative to it, whatever stands at its path now.
+    bool LoadIn(const platform::HeldFolder& folder);
     // Creates the folder when needed and writes project.cfg, then Pwd.dat (or deletes it when there
     // is no password). False when anything could not be written, or when a text holds a line break
     // that would break its line of project.cfg, or project.cfg or the project's folder is a link
@@ -163,7 +166,9 @@ private:
     // Loads project.cfg into `ini` (nothing when it or the project's folder is missing or a link)
     // and tells what keeps it from being read whole; `exists` says whether anything stands at its
     // name, or a link at the folder's.
-    platform::Error ReadSettingsFile(CIniFile& ini, bool& exists);
+    // Through `folder` where it is open (LoadIn), else by the paths.
+    bool LoadFrom(const platform::HeldFolder& folder);
+    platform::Error ReadSettingsFile(CIniFile& ini, bool& exists, const platform::HeldFolder& folder);
     void ReadMain(const CIniFile& ini, platform::Error* unread);
     // False, with the reason in `damage`, when the stored count promises more items than there are lines.
     bool ReadSchedule(const CIniFile& ini, platform::Error* damage);
@@ -182,7 +187,7 @@ private:
     // The project's folder for a save, made when missing (`made` then says so): opened through the
     // projects' folder held, or, where none is held, made by its path (none returned then).
     platform::Result<platform::HeldFolder> FolderToSave(const platform::HeldFolder& projects, bool& made) const;
-    void ReadPasswordFile();
+    void ReadPasswordFile(const platform::HeldFolder& folder);
     bool Fail(platform::Error error);
 
     std::string ConfigPath() const;

@@ -5,7 +5,10 @@
 namespace projects {
 
 platform::Error LinkRefusedAt(const std::string& path) {
-    const platform::Result<platform::PathInfo> there = platform::QueryPath(path, platform::Links::NoFollow);
+    return LinkRefusedBy(platform::QueryPath(path, platform::Links::NoFollow), path);
+}
+
+platform::Error LinkRefusedBy(const platform::Result<platform::PathInfo>& there, const std::string& path) {
     if (!there || there->kind != platform::PathInfo::Kind::Link)
         return platform::Error();
     return platform::Error("", path,

@@ -6,10 +6,14 @@
 #include <string>
 
 #include "platform/core/Error.h"
+#include "platform/core/FileSystem.h"
 
 namespace projects {
 
 // The refusal of a link at `path`; none where no link stands.
 platform::Error LinkRefusedAt(const std::string& path);
+// The same where `there` is what a look that answers for a link (QueryPath with Links::NoFollow,
+// QueryPathIn) found at `path`.
+platform::Error LinkRefusedBy(const platform::Result<platform::PathInfo>& there, const std::string& path);
 
 }  // namespace projects
