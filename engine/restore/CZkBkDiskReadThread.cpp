@@ -204,8 +204,12 @@ void CZkBkDiskReadThread::HoldProjectsFolder() {
         m_projectsUnopened = opened.GetError();  // told where the project's folder is wanted
 }
 
+std::string CZkBkDiskReadThread::ProjectsFolderRefusal() const {
+    return engine::HeldFolderRefusal(kNotDone, m_projects);
+}
+
 void CZkBkDiskReadThread::CheckProjectsFolder() {
-    if (const std::string refusal = engine::HeldFolderRefusal(kNotDone, m_projects); !refusal.empty())
+    if (const std::string refusal = ProjectsFolderRefusal(); !refusal.empty())
         Fail(refusal);
 }
 

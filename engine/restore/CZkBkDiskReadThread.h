@@ -121,6 +121,11 @@ private:
                                                             const engine::RestoreStart& start);
     void RestoreConfiguration(RestoreArchive& newest, const engine::ProjectFolder& project,
                               const engine::RestoreStart& start);
+    // The configuration restored (and loaded, by `live` where given) through the project's folder
+    // held: where the projects folder no longer stands at its path, the project's own configuration
+    // (kept aside, `keptOwn`) is put back there, or the one restored removed where it had none,
+    // `live` loads it again, and the restore fails saying why.
+    void CheckConfigurationPlace(const engine::ProjectFolder& project, bool keptOwn, CBkProject* live);
     // Where each root folder goes, the source of each older archive, and the password.
     engine::RestorePlan Prepare(RestoreArchive& newest, const CBkProjectFileList& catalogue,
                                 const engine::RestoreStart& start);
@@ -149,6 +154,7 @@ private:
     // before anything is made or read there.
     void HoldProjectsFolder();
     void CheckProjectsFolder();
+    std::string ProjectsFolderRefusal() const;  // CheckProjectsFolder's words; empty while it stands
     // The project's own folder in the held projects folder, made when missing (never a link).
     engine::ProjectFolder OpenProjectFolder();
     RestoreArchive OpenArchive(const std::string& path);

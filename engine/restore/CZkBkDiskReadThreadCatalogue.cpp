@@ -133,6 +133,9 @@ void CZkBkDiskReadThread::ExtractOverOwn(RestoreArchive& archive, const engine::
         ThrowCancelled();
     if (read == EntryRead::WrongPassword)
         Fail(std::string("Contraseña incorrecta - ") + failure + " \n[" + path + "]");
+    // a file not left at its name because the projects folder went from its path (AtomicFile's
+    // look after the naming) is told with that reason
+    CheckProjectsFolder();
     Fail(std::string(failure) + " \n[" + path + "]" + (reason.empty() ? std::string() : "\n" + reason));
 }
 
@@ -168,24 +171,30 @@ void CZkBkDiskReadThread::RestoreConfiguration(RestoreArchive& newest, const eng
         return;
     SetStatus("Extract progect configuration");
     m_totalSink.SetFormat("Extract progect configuration");
-    // the project is loaded from its path below: not from a folder put at the projects folder's name
+    // made and loaded through the project's folder held; the projects folder is looked at before it
+    // is made, before it is loaded and after (CheckConfigurationPlace)
     CheckProjectsFolder();
     const std::string kept = kConfigurationCopy;
     const bool keptOwn =
         project.hadConfiguration && project.folder.Rename(projects::kProjectFileName, kept, kReplace).Ok();
     ExtractOverOwn(newest, project, projects::kProjectFileName, projects::kProjectFileName,
                    keptOwn ? kept : std::string(), "No se puede extraer la configuración del proyecto");
+    CheckConfigurationPlace(project, keptOwn, nullptr);
 
     if (!start.liveProject) {
         auto loaded = std::make_unique<CBkProject>(project.path.substr(0, project.path.size() - 1), m_manager);
-        if (loaded->Load() && m_manager) {
+        const bool read = loaded->LoadIn(project.folder);
+        CheckConfigurationPlace(project, keptOwn, nullptr);
+        if (read && m_manager) {
             m_manager->AddProject(std::move(loaded));
             if (keptOwn)
                 (void)project.folder.Remove(kept);
         }
         return;
     }
-    if (start.liveProject->Load()) {
+    const bool read = start.liveProject->LoadIn(project.folder);
+    CheckConfigurationPlace(project, keptOwn, start.liveProject);
+    if (read) {
         start.hold->SetReloaded();
         if (keptOwn)
             (void)project.folder.Remove(kept);
@@ -194,7 +203,7 @@ void CZkBkDiskReadThread::RestoreConfiguration(RestoreArchive& newest, const eng
     if (!keptOwn)
         return;
     (void)project.folder.Rename(kept, projects::kProjectFileName, kReplace);
-    (void)start.liveProject->Load();
+    (void)start.liveProject->LoadIn(project.folder);
     Prompt prompt;
     prompt.text = common::FormatText("Can't load project CFG [%s] from archive\nContinue?", project.configurationPath.c_str());
     prompt.caption = "Error";
@@ -203,4 +212,18 @@ void CZkBkDiskReadThread::RestoreConfiguration(RestoreArchive& newest, const eng
     prompt.defaultAnswer = Answer::Yes;
     if (Ask(prompt) != Answer::Yes)
         ThrowCancelled();
+}
+
+void CZkBkDiskReadThread::CheckConfigurationPlace(const engine::ProjectFolder& project, bool keptOwn,
+                                                  CBkProject* live) {
+    const std::string refusal = ProjectsFolderRefusal();
+    if (refusal.empty())
+        return;
+    if (keptOwn)
+        (void)project.folder.Rename(kConfigurationCopy, projects::kProjectFileName, kReplace);
+    else if (!project.hadConfiguration)
+        (void)project.folder.Remove(projects::kProjectFileName);
+    if (live)
+        (void)live->LoadIn(project.folder);
+    Fail(refusal);
 }

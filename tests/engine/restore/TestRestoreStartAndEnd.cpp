@@ -6,12 +6,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "platform/core/HeldFolder.h"
 #include "tests/engine/restore/CraftedArchives.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/UnsafeProgramHomes.h"
 
 namespace {
@@ -195,6 +198,76 @@ TEST(RestoreStartAndEnd, AProjectsFolderReplacedDuringTheRestoreTakesNothing) {
             EXPECT_TRUE(testsupport::LeftAsShePutIt(folder));
         }
         EXPECT_FALSE(fs::exists(m.home.dir / "first"));
+        fs::remove_all(folder);
+        fs::rename(moved, folder);
+    }
+}
+
+// The same replacement right after the restore looked at the projects folder as it brings the
+// project's configuration back from its archive: before it extracts it, or before it loads it. The
+// configuration is made and loaded through the project's folder held since, never through her link
+// or in her folder; the restore fails saying why, the project's own configuration put back where the
+// folder went and the project going on with it.
+TEST(RestoreStartAndEnd, AProjectsFolderReplacedAsTheConfigurationIsRestoredTakesNothing) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user's folder needs root";
+    struct Swap {
+        bool link;
+        int look;  // her move after this look of the configuration's restore: 1 before the extraction, 2 the load
+    };
+    for (const Swap swap : {Swap{true, 1}, Swap{false, 1}, Swap{true, 2}, Swap{false, 2}}) {
+        const bool link = swap.link;
+        SCOPED_TRACE(std::string(link ? "LinkAtProjects" : "ProjectsOfAnotherUser") + ", look " +
+                     std::to_string(swap.look));
+        RestoreHome m;
+        m.AddProject();
+        m.targetFolder = m.home.config.BackupFolder + "Docs/";
+        m.Write("a.txt", "a");
+        m.Run(true);
+        m.Project().bRemoveUnexisting = false;  // its own configuration, other than the archive's
+        ASSERT_TRUE(m.Project().Save()) << m.Project().GetError().Text();
+        const std::string folder = m.home.dir / "Projects";
+        const std::string moved = m.home.dir / "Projects.moved";
+        const std::string hers = m.home.dir / "hers";
+        testsupport::MakeOthersFolder(hers);
+        const std::string own = testsupport::ReadWholeFile(folder + "/Docs/project.cfg");
+        bool configuring = false;  // all three on the worker's thread
+        int looks = 0;
+        bool swapped = false;
+        EndView view;
+        view.onStatus = [&](const std::string& text) {
+            configuring = configuring || text == "Extract progect configuration";
+        };
+        platform::HeldFolder::LookedHook = [&](const std::string& path) {
+            if (!configuring || swapped || path != folder || ++looks < swap.look)
+                return;
+            swapped = true;
+            fs::rename(folder, moved);
+            if (link)
+                fs::create_directory_symlink(hers, folder);
+            else
+                testsupport::MakeOthersFolder(folder);
+            testsupport::MakeOthersFolder(folder + "/Docs");  // a project's folder of hers, empty
+        };
+        const RestoreHome::Outcome outcome = m.Restore(
+            m.chain.back(), "",
+            [](engine::RestoreRequest& request) {
+                request.options.bRestoreProjectConfig = true;
+                request.options.bRestoreFiles = false;
+            },
+            &view, [&](CZkBkDiskReadThread& worker) { view.worker = &worker; });
+        platform::HeldFolder::LookedHook = nullptr;
+        ASSERT_TRUE(swapped);
+        EXPECT_EQ(outcome.result, CZkBkDiskReadThread::kResultFailed) << outcome.failure;
+        EXPECT_TRUE(outcome.failure.starts_with("No se hace la restauración: la carpeta del programa " + folder))
+            << outcome.failure;
+        // nothing read, made or recovered in her folders (a Pwd.dat of the load's made there)
+        const std::string herDocs = (link ? hers : folder) + "/Docs";
+        EXPECT_TRUE(testsupport::LeftAsShePutIt(herDocs)) << (fs::exists(herDocs + "/Pwd.dat") ? "Pwd.dat made" : "");
+        EXPECT_EQ(std::distance(fs::directory_iterator(link ? hers : folder), fs::directory_iterator()), 1);
+        EXPECT_EQ(testsupport::ReadWholeFile(moved + "/Docs/project.cfg"), own);
+        EXPECT_FALSE(fs::exists(moved + "/Docs/project.~cf"));
+        EXPECT_FALSE(m.Project().bRemoveUnexisting) << "the project goes on with its own configuration";
         fs::remove_all(folder);
         fs::rename(moved, folder);
     }
