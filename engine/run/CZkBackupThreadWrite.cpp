@@ -17,6 +17,7 @@
 #include "engine/run/RunStoreQueue.h"
 #include "engine/run/StoredVersionNote.h"
 #include "platform/core/FileUtil.h"
+#include "platform/core/OpenFileLimit.h"
 #include "platform/zip/ArchiveObject.h"
 #include "projects/catalogue/CBkProjectFileList.h"
 #include "projects/config/CZkBkConfig.h"
@@ -81,7 +82,11 @@ CZkBkWritten CZkBackupThread::WriteArchive(CZkBkSelection selection, CZkBkOpened
         std::optional<engine::RunStoreQueue> queue;
         queue.emplace(archive.Archive(), archive.compressionLevel, contents.files);
         queue->Begin();
-        if (const platform::Status saved = SaveNewCatalogue(catalogue, archive); !saved) {
+        platform::Status saved = SaveNewCatalogue(catalogue, archive);
+        // short of descriptors: the files opened ahead give theirs back, and the save is made again
+        while (!saved && platform::IsWantOfDescriptors(saved.GetError().SystemCode()) && queue->GiveBackDescriptors())
+            saved = SaveNewCatalogue(catalogue, archive);
+        if (!saved) {
             queue.reset();
             CloseAndFail(archive, "Failed saving files list (wo CRC): " + common::SpanishErrorText(saved.GetError()), false);
         }

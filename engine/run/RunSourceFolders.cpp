@@ -1,21 +1,28 @@
 #include "engine/run/RunSourceFolders.h"
 
+#include <algorithm>
+
+#include "platform/core/OpenFileLimit.h"
+
 namespace engine {
 
 RunSourceFolders::Root& RunSourceFolders::RootOf(const CZkBkSelectedRoot& selected) {
-    for (Root& root : m_roots) {
-        if (root.selected == &selected)
-            return root;
-    }
-    Root& root = m_roots.emplace_back();
+    const auto found =
+        std::find_if(m_roots.begin(), m_roots.end(), [&](const Root& root) { return root.selected == &selected; });
+    // one that found no descriptor free is opened again: the next try may find one
+    if (found != m_roots.end() && !platform::IsWantOfDescriptors(found->failure.SystemCode()))
+        return *found;
+    Root& root = found != m_roots.end() ? *found : m_roots.emplace_back();
     root.selected = &selected;
     // The root's own path is walked from '/': a link on it is followed only as the link rule
     // allows, so that a root its owner replaced by a link to what she may not read gives nothing.
     platform::Result<platform::RootFolder> opened = platform::RootFolder::Open(selected.base);
-    if (opened)
+    if (opened) {
         root.opened = std::move(*opened);
-    else
+        root.failure = {};
+    } else {
         root.failure = opened.GetError();
+    }
     return root;
 }
 
@@ -36,7 +43,9 @@ std::shared_ptr<platform::OpenedFolder> RunSourceFolders::OpenBelow(const Root& 
 
 platform::FileInFolder RunSourceFolders::Locate(const CZkBkArchiveFile& file) {
     const std::string_view folder = file.RelativeFolder();
-    if (m_last && m_lastRoot == file.root->collected && m_lastFolder == folder)
+    // a folder that found no descriptor free is opened again: the next try may find one
+    if (m_last && m_lastRoot == file.root->collected && m_lastFolder == folder &&
+        !platform::IsWantOfDescriptors(m_last->failure.SystemCode()))
         return {m_last, std::string(file.Name())};
 
     m_last = OpenBelow(RootOf(file.Collected()), folder);

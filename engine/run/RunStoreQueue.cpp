@@ -4,10 +4,19 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/core/OpenFileLimit.h"
 #include "platform/zip/ArchiveAddAhead.h"
 #include "projects/catalogue/CBkFileEntry.h"
 
 namespace engine {
+
+namespace {
+
+bool ShortOfDescriptors(const platform::Status& tested) {
+    return !tested && platform::IsWantOfDescriptors(tested.GetError().SystemCode());
+}
+
+}  // namespace
 
 RunStoreQueue::RunStoreQueue(platform::ArchiveObject& archive, int level, const std::vector<CZkBkArchiveFile>& files)
     : m_files(files), m_level(level), m_compressing(platform::ArchiveAddAhead::For(archive)) {
@@ -67,12 +76,25 @@ CZkBkFileToStore RunStoreQueue::Take() {
     next.add = std::move(m_queued[m_taken++ % m_queued.size()]);
     if (m_compressing) {
         platform::ArchiveAddAhead::File& made = m_compressing->Take();
+        if (made.untested || ShortOfDescriptors(made.tested.status))
+            TestHere(*file, made.tested);
         next.tested = &made.tested;
         next.prepared = made.prepared.get();
     } else {
         next.tested = &m_testing->Take();
+        if (ShortOfDescriptors(next.tested->status))
+            TestHere(*file, *next.tested);
     }
     return next;
 }
+
+void RunStoreQueue::TestHere(const CZkBkArchiveFile& file, platform::ExclusiveReadAhead::Tested& tested) {
+    do {
+        tested.at = m_folders.Locate(file);
+        platform::ExclusiveReadAhead::Test(tested);
+    } while (ShortOfDescriptors(tested.status) && GiveBackDescriptors());
+}
+
+bool RunStoreQueue::GiveBackDescriptors() { return m_compressing && m_compressing->GiveBackDescriptors(); }
 
 }  // namespace engine

@@ -6,6 +6,9 @@
 // (platform::ExclusiveReadAhead), else not at all. Files are queued ahead in Begin, before the
 // store, and then only in Take, that is between two files' stores and so after their pause and stop
 // checkpoints: a paused run holds the workers once they finished what was queued.
+// A file whose open test found no descriptor free, or that the workers gave back untested, is tested
+// again on the caller's thread at its turn, the files ahead giving theirs back first where it finds
+// none (GiveBackDescriptors): the store waits for its own descriptors rather than fail a file.
 
 #include <cstddef>
 #include <memory>
@@ -39,6 +42,10 @@ public:
     // thread, while the queue lives.
     CZkBkFileToStore Take();
 
+    // For the caller short of descriptors (the catalogue's save): the files open ahead closed, to
+    // be tested again at their turn; false where none was open.
+    bool GiveBackDescriptors();
+
     // How a selected file is added: from its source path under its name in the archive, with the
     // time and attributes its entry records.
     static platform::ArchiveAddInfo AddOf(const CZkBkArchiveFile& file, int level);
@@ -46,6 +53,9 @@ public:
 private:
     // Files queued ahead while there is room.
     void QueueAhead();
+    // The open test of `file` made here into `tested`, again while it finds no descriptor free and
+    // the files ahead had some to give back.
+    void TestHere(const CZkBkArchiveFile& file, platform::ExclusiveReadAhead::Tested& tested);
 
     const std::vector<CZkBkArchiveFile>& m_files;
     const int m_level;

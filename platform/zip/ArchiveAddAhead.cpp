@@ -63,8 +63,9 @@ struct ArchiveAddAhead::Shared {
 
 struct ArchiveAddAhead::Job {
     // Queued: to be tested (then made, when there is room); Waiting: tested, open, waits for room;
-    // Making: room held, to be made; Running: on a worker; Done: the caller may take it.
-    enum class State { Queued, Waiting, Making, Running, Done };
+    // Making: room held, to be made; Running: on a worker; Done: the caller may take it; Dropped:
+    // given back for want of descriptors, to be tested by the caller.
+    enum class State { Queued, Waiting, Making, Running, Done, Dropped };
     ArchiveAddInfo info;
     FileInFolder at;
     File file;
@@ -77,6 +78,7 @@ struct ArchiveAddAhead::Job {
         file.tested.file.fd.Reset();
         file.tested.at = {};
         file.prepared.reset();
+        file.untested = false;
         shared.held -= held;
         held = 0;
     }
@@ -265,8 +267,11 @@ std::unique_ptr<ArchiveAddAhead> ArchiveAddAhead::For(ArchiveObject& archive) {
         archive.m_aesKeys->WaitForHelpers();
         archive.m_aesKeys->Serve(archive.m_password.View(), static_cast<uint8_t>(archive.m_encryption));
     }
-    const size_t depth = DepthFor(OpenFileLimit(kFullDepthDescriptors));
-    return std::unique_ptr<ArchiveAddAhead>(new ArchiveAddAhead(*workers, std::move(shared), depth));
+    const size_t limit = OpenFileLimit(kFullDepthDescriptors);
+    std::unique_ptr<ArchiveAddAhead> ahead(new ArchiveAddAhead(*workers, std::move(shared), DepthFor(limit)));
+    if (limit < kFullDepthDescriptors)
+        ahead->m_openAhead = std::clamp<size_t>(FreeDescriptors() / 4, 1, ahead->Depth());
+    return ahead;
 }
 
 size_t ArchiveAddAhead::DepthFor(size_t openFiles) {
@@ -275,7 +280,7 @@ size_t ArchiveAddAhead::DepthFor(size_t openFiles) {
 }
 
 ArchiveAddAhead::ArchiveAddAhead(ZipDeflateWorkers& workers, std::shared_ptr<Shared> shared, size_t depth)
-    : m_workers(workers), m_shared(std::move(shared)), m_ring(depth + 1) {}
+    : m_workers(workers), m_shared(std::move(shared)), m_ring(depth + 1), m_openAhead(depth) {}
 
 ArchiveAddAhead::~ArchiveAddAhead() {
     std::unique_lock lock(m_shared->mutex);
@@ -352,6 +357,10 @@ ArchiveAddAhead::File& ArchiveAddAhead::Take() {
     // A file still waiting for room when its turn comes is the caller's to write, in blocks on
     // every worker (all room is then held by files behind it, made before it was tested).
     const auto takeWaiting = [&] {
+        if (head.state == Job::State::Dropped) {
+            head.state = Job::State::Done;
+            head.file.untested = true;
+        }
         if (head.state != Job::State::Waiting)
             return;
         std::erase_if(shared.waitingForRoom, [&head](const auto& job) { return job.get() == &head; });
@@ -374,6 +383,39 @@ ArchiveAddAhead::File& ArchiveAddAhead::Take() {
     }
     ++m_taken;
     return head.file;
+}
+
+bool ArchiveAddAhead::GiveBackDescriptors() {
+    Shared& shared = *m_shared;
+    std::unique_lock lock(shared.mutex);
+    // the jobs no worker has begun go first, so that none begins while those running end
+    bool held = DropOpenJobs();
+    shared.waiting = true;
+    shared.wakeAt = 0;
+    shared.changed.wait(lock, [&shared] { return shared.running == 0; });
+    shared.waiting = false;
+    held = DropOpenJobs() || held;
+    m_openAhead = std::max<size_t>(1, std::min(m_openAhead, m_queued - m_taken) / 2);
+    return held;
+}
+
+bool ArchiveAddAhead::DropOpenJobs() {
+    Shared& shared = *m_shared;
+    shared.waitingForRoom.clear();
+    bool held = false;
+    for (size_t k = m_taken; k < m_queued; ++k) {
+        Job& job = *m_ring[k % m_ring.size()];
+        using State = Job::State;
+        // a file made holds no descriptor of its own, nor does one whose open failed
+        const bool holdsNone = job.state == State::Done && !job.file.tested.file.fd.IsOpen();
+        if (job.state == State::Running || job.state == State::Dropped || holdsNone)
+            continue;
+        held = job.file.tested.file.fd.IsOpen() || held;
+        job.Release(shared);
+        job.at = {};
+        job.state = State::Dropped;
+    }
+    return held;
 }
 
 }  // namespace platform

@@ -20,6 +20,14 @@
 // (openedSource), as ExclusiveReadAhead leaves it: the caller writes it, a larger one in blocks on
 // every worker.
 //
+// Descriptors: each file open ahead holds its own and its folder's. Where the process may not hold
+// the full depth's (a hard limit too low to raise the soft one to), no more files are open ahead
+// than a quarter of the descriptors free at the start allow (half left to the rest of the
+// process), down to one. A caller that finds none free (an open of its own, or a file the workers
+// could not open for want of one) has the files ahead give theirs back (GiveBackDescriptors) and
+// tries again, as the collect's listings and the restore's extraction do: the files ahead then
+// come to it untested, for it to test at their turn, and fewer are open ahead from then on.
+//
 // The workers take only what the caller queued or gave room to, and the caller does either only
 // between its adds, after their pause and stop checkpoints: a paused run holds its workers once
 // they finished the files queued. Ending this object drops the files not begun and waits for those begun.
@@ -44,6 +52,7 @@
 // in, grown to the largest it made (at most kLargerFile and its deflated bound: about 2.3 MiB in
 // all): 41 MiB on 4 workers.
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -83,6 +92,9 @@ public:
         // unless it was prepared (then read and closed).
         ExclusiveReadAhead::Tested tested;
         std::shared_ptr<const zip::ZipPreparedEntry> prepared;
+        // Given back for want of descriptors before it was tested (GiveBackDescriptors): `tested`
+        // holds nothing, and its open test is the caller's.
+        bool untested = false;
     };
 
     // Null when the archive is not being written or has no workers (one core, or
@@ -93,7 +105,7 @@ public:
     ArchiveAddAhead& operator=(const ArchiveAddAhead&) = delete;
 
     size_t Depth() const { return m_ring.size() - 1; }
-    bool HasRoom() const { return m_queued - m_taken < Depth(); }
+    bool HasRoom() const { return m_queued - m_taken < std::min(Depth(), m_openAhead); }
     // A file to add later (sourcePath, nameInArchive, level, smartLevel, bufferSize, time and
     // attributes; openedSource and prepared are not read), opened in a folder opened before when
     // `at` has one (OpenExclusiveRead); only when HasRoom().
@@ -102,6 +114,10 @@ public:
     // The earliest queued file not taken, once a worker made it; only when Pending() > 0. Valid
     // until the next Take or the end of this object.
     File& Take();
+    // For a caller short of descriptors: the workers' files not taken are closed (those made stay
+    // made) and come to the caller untested, and half as many are open ahead from now on. False
+    // where none was open: nothing was given back.
+    bool GiveBackDescriptors();
 
     // For the tests: a call on the worker that begins a file, before it makes it (set before the
     // first Queue); whether the caller waits in Take.
@@ -117,12 +133,16 @@ public:
 private:
     ArchiveAddAhead(zip::ZipDeflateWorkers& workers, std::shared_ptr<Shared> shared, size_t depth);
     void GiveRoom(std::unique_lock<std::mutex>& lock);
+    // GiveBackDescriptors' part: the jobs not taken that hold a file open, or will (not begun), set
+    // aside untested, their room given back; whether one held a file.
+    bool DropOpenJobs();
 
     zip::ZipDeflateWorkers& m_workers;
     std::shared_ptr<Shared> m_shared;
     std::vector<std::shared_ptr<Job>> m_ring;  // Depth() + 1: the one taken last is still the caller's
     size_t m_queued = 0;
     size_t m_taken = 0;
+    size_t m_openAhead;  // files queued and not taken at most: Depth(), or fewer short of descriptors
 };
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ftw.h>
 #include <sys/resource.h>
 
 #include <cstdlib>
@@ -187,15 +188,38 @@ TEST_P(RestoreAtOpenFileLimitsOf, EveryFileIsRestoredWholeAtLowLimits) {
 }
 
 constexpr const char* kLimitedRunVariable = "QB_TEST_LIMITED_RUN";
+constexpr const char* kWholeRunVariable = "QB_TEST_LIMITED_RUN_WHOLE";
+constexpr int kRaisedLimit = 4096;  // the hard limit of the runs at a low soft one
 
-// The backup run the test below runs in a process of its own, whose soft open-file limit prlimit
-// set low: a full run of kLimitedFiles files in the tree of kTrees that kLimitedRunVariable names. Once it has ended the limit is raised again,
-// and what it left is looked at: an archive that restores to the whole tree, or a run that failed
-// with the want of descriptors as its reason and left no temporary file behind.
+// The regular files below `folder` as ReadTree reads them, with a descriptor or two at a time
+// however deep they lie: at both limits low a tree a dozen folders deep cannot be walked holding a
+// descriptor for each of its folders.
+testsupport::Tree ReadTreeFrugally(const std::string& folder) {
+    static testsupport::Tree* reading = nullptr;
+    static std::string base;
+    testsupport::Tree tree;
+    reading = &tree;
+    base = folder.ends_with('/') ? folder : folder + "/";
+    const auto seen = [](const char* path, const struct stat*, int, struct FTW*) {
+        if (fs::is_regular_file(path))
+            (*reading)[std::string(path).substr(base.size())] = testsupport::ReadTreeFile(path);
+        return 0;
+    };
+    EXPECT_EQ(::nftw(base.c_str(), seen, 2, FTW_PHYS), 0) << folder;
+    reading = nullptr;
+    return tree;
+}
+
+// The backup run the test below runs in a process of its own, whose open-file limits prlimit set
+// low: a full run of kLimitedFiles files in the tree of kTrees that kLimitedRunVariable names. Once
+// it has ended the soft limit is raised again, as far as the hard one lets it, and what it left is
+// looked at: an archive that restores to the whole tree, or (unless kWholeRunVariable is set) a run
+// that failed with the want of descriptors as its reason and left no temporary file behind.
 TEST(RunAtOpenFileLimits, RunOfItsOwn) {
     const char* tree = std::getenv(kLimitedRunVariable);
     if (!tree)
         GTEST_SKIP() << "a run the test below runs in a process of its own";
+    const bool whole = std::getenv(kWholeRunVariable) != nullptr;
     RestoreHome m;
     m.AddProject();
     m.targetFolder = m.home.config.BackupFolder + "Docs/";
@@ -218,6 +242,7 @@ TEST(RunAtOpenFileLimits, RunOfItsOwn) {
     for (const std::string& folder : {m.home.config.BackupFolder, m.home.config.sTempFolder})
         EXPECT_TRUE(testsupport::TemporaryFiles(folder).empty()) << folder;
     if (made.empty()) {
+        EXPECT_FALSE(whole) << log;
         EXPECT_NE(log.find("hay demasiados archivos abiertos"), std::string::npos) << log;
         return;
     }
@@ -230,13 +255,27 @@ TEST(RunAtOpenFileLimits, RunOfItsOwn) {
     const RestoreHome::Outcome restored = m.Restore(made.front(), into);
     EXPECT_EQ(restored.result, CZkBkDiskReadThread::kResultOk) << restored.failure;
     EXPECT_EQ(restored.counts.restored, kLimitedFiles);
-    EXPECT_TRUE(testsupport::ReadTree(into) == testsupport::ReadTree(m.Root()));
+    EXPECT_TRUE(ReadTreeFrugally(into) == ReadTreeFrugally(m.Root()));
 }
 
-// The backup run itself at the limits the restore above holds to (soft limit only: the check
-// after it raises it again), over each tree: every file stored, or the run ends saying it wanted
-// descriptors and leaves nothing half made; never a run that tells of success with folders left
-// out for want of a descriptor.
+// The limits a run is made at: a low soft limit the program may raise (up to a hard one of 4096),
+// and both limits low, where it may not raise them. At 24 every file is stored all the same: the
+// store waits for its own descriptors (the files its workers open ahead). At 16 the program's own
+// (its logs, their locks and folders, its home, the project's folder and project.cfg, the archive)
+// leave the store fewer than a file's open takes (its root's, its folder's and its own): the run
+// may end saying it wanted descriptors.
+struct RunLimits {
+    int soft;
+    int hard;
+    bool whole;  // every file stored, never a run that ends for want of descriptors
+};
+const RunLimits kRunLimits[] = {
+    {kEveryFileFrom, kRaisedLimit, false}, {24, kRaisedLimit, false}, {kEveryFileFrom, kEveryFileFrom, false},
+    {24, 24, true}};
+
+// The backup run itself at the limits the restore above holds to, over each tree: every file
+// stored, or the run ends saying it wanted descriptors and leaves nothing half made; never a run
+// that tells of success with folders or files left out for want of a descriptor.
 TEST(RunAtOpenFileLimits, EveryFileIsStoredOrTheWantOfDescriptorsIsTold) {
 #if defined(QB_ADDRESS_SANITIZER)
     // UndefinedBehaviorSanitizer's look at an object's type through a pipe fails in a process
@@ -249,11 +288,13 @@ TEST(RunAtOpenFileLimits, EveryFileIsStoredOrTheWantOfDescriptorsIsTold) {
                                      std::string(options ? options : "") + ":suppressions=" + suppressions};
 #endif
     for (size_t tree = 0; tree < std::size(kTrees); ++tree) {
-        for (const int limit : {kEveryFileFrom, 24}) {
-            SCOPED_TRACE(std::string(kTrees[tree].name) + ", limit " + std::to_string(limit));
+        for (const RunLimits& limits : kRunLimits) {
+            const std::string both = std::to_string(limits.soft) + ":" + std::to_string(limits.hard);
+            SCOPED_TRACE(std::string(kTrees[tree].name) + ", limits " + both);
             testsupport::EnvGuard run{kLimitedRunVariable, std::to_string(tree)};
-            const int status = testsupport::RunTestOfItsOwn(
-                "RunAtOpenFileLimits.RunOfItsOwn", {"prlimit", "--nofile=" + std::to_string(limit) + ":4096"});
+            testsupport::EnvGuard wholeRun{kWholeRunVariable, limits.whole ? "1" : ""};
+            const int status =
+                testsupport::RunTestOfItsOwn("RunAtOpenFileLimits.RunOfItsOwn", {"prlimit", "--nofile=" + both});
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
         }
     }
