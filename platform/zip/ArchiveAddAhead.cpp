@@ -8,6 +8,7 @@
 #include <functional>
 #include <mutex>
 
+#include "platform/core/DescriptorBudget.h"
 #include "platform/core/OpenFileLimit.h"
 #include "platform/zip/ZipAesKeyPool.h"
 #include "platform/zip/ZipDeflateWorkers.h"
@@ -270,7 +271,7 @@ std::unique_ptr<ArchiveAddAhead> ArchiveAddAhead::For(ArchiveObject& archive) {
     const size_t limit = OpenFileLimit(kFullDepthDescriptors);
     std::unique_ptr<ArchiveAddAhead> ahead(new ArchiveAddAhead(*workers, std::move(shared), DepthFor(limit)));
     if (limit < kFullDepthDescriptors)
-        ahead->m_openAhead = std::clamp<size_t>(FreeDescriptors() / 4, 1, ahead->Depth());
+        ahead->m_openAhead = std::min(DescriptorBudget(FreeDescriptors()).RoomForBatch(), ahead->Depth());
     return ahead;
 }
 

@@ -22,8 +22,8 @@
 //
 // Descriptors: each file open ahead holds its own and its folder's. Where the process may not hold
 // the full depth's (a hard limit too low to raise the soft one to), no more files are open ahead
-// than a quarter of the descriptors free at the start allow (half left to the rest of the
-// process), down to one. A caller that finds none free (an open of its own, or a file the workers
+// than a batch of the descriptors free at the start allows (DescriptorBudget::RoomForBatch: half
+// left to the rest of the process), down to one. A caller that finds none free (an open of its own, or a file the workers
 // could not open for want of one) has the files ahead give theirs back (GiveBackDescriptors) and
 // tries again, as the collect's listings and the restore's extraction do: the files ahead then
 // come to it untested, for it to test at their turn, and fewer are open ahead from then on.
