@@ -9,9 +9,9 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include "platform/core/FileIdentity.h"
 #include "platform/core/FileUtil.h"
 #include "platform/core/OpenFileLimit.h"
-#include "platform/core/RootFolder.h"
 #include "platform/core/TempFiles.h"
 #include "platform/core/TextParts.h"
 
@@ -126,25 +126,19 @@ Result<bool> IsOwnEmptyFolder(const UniqueFd& folder, const std::string& path) {
 
 // Whether `name` of `parent` holds the folder open on `folder` (device and inode).
 bool NameHolds(int parent, const std::string& name, const UniqueFd& folder) {
-    struct stat made {};
     struct stat named {};
-    return fstat(folder.Get(), &made) == 0 && fstatat(parent, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-           named.st_dev == made.st_dev && named.st_ino == made.st_ino;
+    const Result<FileIdentity> made = IdentityOf(folder, name);
+    return made && fstatat(parent, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && IdentityOf(named) == *made;
 }
 
-// Whether the whole path `path` is seen to hold the folder open on `folder`, reached as a
-// RootFolder reaches it (PathNames): a path that cannot be looked at (a folder on it no longer
-// searchable) does not show the folder at its name. An error where the look itself failed for a
-// want of descriptors (it needs one of its own): that says nothing of the path.
+// Whether the whole path `path` is seen to hold the folder open on `folder`, with no link at its
+// own name (PathHoldsFolder). An error where the look itself failed for a want of descriptors (it
+// needs one of its own): that says nothing of the path.
 Result<bool> WholePathHolds(const std::string& path, const UniqueFd& folder) {
-    struct stat made {};
-    if (fstat(folder.Get(), &made) != 0)
-        return false;
-    const Result<bool> named =
-        PathNames(path, {static_cast<uint64_t>(made.st_dev), static_cast<uint64_t>(made.st_ino)});
-    if (!named && IsWantOfDescriptors(named.GetError().SystemCode()))
-        return Error("creating", path, named.GetError().SystemCode());
-    return named && *named;
+    const Result<bool> held = PathHoldsFolder(path, folder, false);
+    if (!held)
+        return Error("creating", path, held.GetError().SystemCode());
+    return *held;
 }
 
 // Removes the folder open on `folder` from `name` of `parent` where that name still holds it and

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "platform/core/FileIdentity.h"
 #include "platform/core/Flush.h"
 #include "platform/core/ManyAtOnce.h"
 #include "platform/core/NamingShares.h"
@@ -37,21 +38,6 @@ constexpr size_t kOpenFilesWanted = size_t{1} << 20;
 std::string FolderPart(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
-}
-
-// Whether `path` is seen to reach the folder held open: not where it reaches another folder or
-// none (one moved away, a link put in its place), nor where it cannot be looked at (a folder on it
-// no longer searchable): nothing shows the names given there at their places. An error where the
-// look had no descriptor to look with, which says nothing of the path.
-Result<bool> PathHoldsFolder(const std::string& path, const UniqueFd& folder) {
-    struct stat st {};
-    if (fstat(folder.Get(), &st) != 0)
-        return false;
-    const Result<bool> held =
-        PathReachesFolder(path, {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)});
-    if (!held && IsWantOfDescriptors(held.GetError().SystemCode()))
-        return held.GetError();
-    return held && *held;
 }
 
 // The soft limit of open files raised first: each file waiting for its name holds descriptors.
@@ -463,7 +449,8 @@ size_t NamingBatches::NameShare(Batch& batch, const std::vector<size_t>& files,
         }
     }
     for (const NamedThere& there : folders) {
-        const Result<bool> held = LookShort(batch, [&there] { return PathHoldsFolder(there.path, *there.folder); });
+        const Result<bool> held =
+            LookShort(batch, [&there] { return PathHoldsFolder(there.path, *there.folder, true); });
         if (held && *held)
             continue;
         for (const size_t i : there.files) {

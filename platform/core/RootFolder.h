@@ -23,21 +23,12 @@
 #include "platform/core/Error.h"
 #include "platform/core/FileIdentity.h"
 #include "platform/core/FileSystem.h"
+#include "platform/core/FolderWalk.h"
 #include "platform/core/UniqueFd.h"
 
 namespace platform {
 
 struct FolderMaker;
-
-// The reason given for a link that stands where a folder belongs.
-inline constexpr const char* kLinkInPlaceOfFolder = "a link stands where a folder belongs; not followed";
-// The reason given when something else stood where a folder belongs as it was opened, and the
-// folder was back when it was looked at again (swapped back and forth while the work runs).
-inline constexpr const char* kSwappedForFolder = "something else stood where a folder belongs as it was opened; not followed";
-
-// Whether `error` is the refusal of a link that stands where a folder belongs (kLinkInPlaceOfFolder),
-// or of whatever stood there as the folder was opened (kSwappedForFolder).
-bool IsLinkInPlaceOfFolder(const Error& error);
 
 // A folder opened below a RootFolder for the files read in it, held by every read of them that is
 // queued ahead; or why it could not be opened.
@@ -45,18 +36,6 @@ struct OpenedFolder {
     UniqueFd fd;
     Error failure;  // set when fd is not open
 };
-
-// The identity of the file open on `fd`.
-Result<FileIdentity> IdentityOf(const UniqueFd& fd, const std::string& path);
-
-// Whether the path `path` names the file `identity`, reached as RootFolder::Open reaches a folder
-// (a link on the way followed only as the link rule allows it) with no link at the name itself.
-// False where the path leads nowhere or through a link refused; the failure where it cannot be
-// looked at (a folder on it not searchable). A path too long for one look-up is looked at a part
-// at a time.
-Result<bool> PathNames(const std::string& path, const FileIdentity& identity);
-// The same for a folder, reached whole as RootFolder::Open reaches it: a link at its own name too.
-Result<bool> PathReachesFolder(const std::string& folder, const FileIdentity& identity);
 
 class RootFolder {
 public:
