@@ -24,7 +24,7 @@ void Fill(const struct stat& info, DirectoryItem& item) {
     item.mtimeNanoseconds = static_cast<uint32_t>(info.st_mtim.tv_nsec);
     item.mode = info.st_mode;
     item.owner = info.st_uid;
-    item.identity = FileIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+    item.identity = IdentityOf(info);
 }
 
 }  // namespace

@@ -131,7 +131,7 @@ Status RetestExclusiveRead(const std::string& path, ExclusiveReadFile& file, Exc
     file.modificationTime = info.st_mtime;
     file.uid = static_cast<uint32_t>(info.st_uid);
     file.gid = static_cast<uint32_t>(info.st_gid);
-    file.identity = FileIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+    file.identity = IdentityOf(info);
     file.version = FileVersion::Of(info);
     return {};
 }

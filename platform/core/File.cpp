@@ -1,5 +1,6 @@
 #include "platform/core/File.h"
 #include "platform/core/ErrorReasons.h"
+#include "platform/core/FileIdentity.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -71,20 +72,18 @@ bool File::ReopenIfReplaced() {
 }
 
 bool File::NamesThisFile(const std::string& path) const {
-    struct stat open {};
     struct stat named {};
-    return IsOpen() && ::fstat(m_fd.Get(), &open) == 0 && ::stat(path.c_str(), &named) == 0 &&
-           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+    const FileIdentity open = IsOpen() ? IdentityOrNone(m_fd) : FileIdentity{};
+    return open.IsKnown() && ::stat(path.c_str(), &named) == 0 && IdentityOf(named) == open;
 }
 
 bool File::StillAtItsName() const {
     if (!m_folder)
         return NamesThisFile(m_path);
-    struct stat open {};
     struct stat named {};
-    return IsOpen() && ::fstat(m_fd.Get(), &open) == 0 &&
-           ::fstatat(m_folder->Get(), m_name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+    const FileIdentity open = IsOpen() ? IdentityOrNone(m_fd) : FileIdentity{};
+    return open.IsKnown() && ::fstatat(m_folder->Get(), m_name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           IdentityOf(named) == open;
 }
 
 int64_t File::Length() const {

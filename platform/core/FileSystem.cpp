@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/core/DirectoryReader.h"
+#include "platform/core/FileIdentity.h"
 #include "platform/core/FolderEraser.h"
 #include "platform/core/UniqueFd.h"
 #include "platform/core/ErrorReasons.h"
@@ -335,8 +336,7 @@ bool MayFollowLink(uint32_t linkOwner, uint32_t targetOwner) {
 bool SameFile(const std::string& a, const std::string& b) {
     struct stat first {};
     struct stat second {};
-    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && IdentityOf(first) == IdentityOf(second);
 }
 
 Result<std::string> RealPath(const std::string& path) {

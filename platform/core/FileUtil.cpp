@@ -5,7 +5,7 @@
 #include "platform/core/FileReader.h"
 #include "platform/core/Flush.h"
 #include "platform/core/Processes.h"
-#include "platform/core/RootFolder.h"
+#include "platform/core/FileIdentity.h"
 #include "platform/core/TempFiles.h"
 #include "platform/core/TextParts.h"
 #include "platform/core/ErrorReasons.h"
@@ -348,10 +348,7 @@ bool AtomicFile::FinishWriting() {
     m_madeWith.reset();
     // a file that stays open is known by its descriptor when named; one closed here now
     const bool staysOpen = m_unnamed || m_durability != Durability::crashSafe;
-    struct stat written {};
-    m_writtenAs = !staysOpen && fstat(m_fd.Get(), &written) == 0
-                      ? FileIdentity{static_cast<uint64_t>(written.st_dev), static_cast<uint64_t>(written.st_ino)}
-                      : FileIdentity{};
+    m_writtenAs = staysOpen ? FileIdentity{} : IdentityOrNone(m_fd);
     if (m_modificationTime) {
         // its access time the moment it was written, given with it: a FUSE server (bindfs) drops
         // a modification time that comes without its access time
@@ -401,9 +398,8 @@ bool AtomicFile::FlushFinished() {
         return false;
     if (m_unnamed)
         return true;  // named through its descriptor
-    struct stat written {};
-    if (fstat(m_fd.Get(), &written) == 0)
-        m_writtenAs = {static_cast<uint64_t>(written.st_dev), static_cast<uint64_t>(written.st_ino)};
+    if (const FileIdentity written = IdentityOrNone(m_fd); written.IsKnown())
+        m_writtenAs = written;
     if (!m_fd.Close())
         return Fail("writing", m_tempPath);
     return true;
@@ -476,9 +472,8 @@ Result<bool> AtomicFile::PathHoldsFile(NameCheck check) const {
     if (check == NameCheck::inFolder && m_linkedItself)
         return true;
     FileIdentity written = m_writtenAs;
-    struct stat open {};
-    if (!written.IsKnown() && m_fd && fstat(m_fd.Get(), &open) == 0)
-        written = {static_cast<uint64_t>(open.st_dev), static_cast<uint64_t>(open.st_ino)};
+    if (!written.IsKnown() && m_fd)
+        written = IdentityOrNone(m_fd);
     if (!written.IsKnown())
         return true;  // nothing seen to compare with
     if (check == NameCheck::wholePath) {
@@ -494,8 +489,7 @@ Result<bool> AtomicFile::PathHoldsFile(NameCheck check) const {
     }
     struct stat inFolder {};
     return fstatat(m_folder->Get(), m_name.c_str(), &inFolder, AT_SYMLINK_NOFOLLOW) == 0 &&
-           static_cast<uint64_t>(inFolder.st_dev) == written.device &&
-           static_cast<uint64_t>(inFolder.st_ino) == written.inode;
+           IdentityOf(inFolder) == written;
 }
 
 bool AtomicFile::Commit(std::shared_ptr<const UniqueFd>* folder, UniqueFd* file, NameCheck check) {
@@ -537,11 +531,8 @@ bool AtomicFile::Commit(std::shared_ptr<const UniqueFd>* folder, UniqueFd* file,
 
 bool AtomicFile::CloseNamed() {
     // named whole: a failure of the close is the system's late word on data it took
-    if (!m_writtenAs.IsKnown()) {
-        struct stat open {};
-        if (fstat(m_fd.Get(), &open) == 0)
-            m_writtenAs = {static_cast<uint64_t>(open.st_dev), static_cast<uint64_t>(open.st_ino)};
-    }
+    if (!m_writtenAs.IsKnown())
+        m_writtenAs = IdentityOrNone(m_fd);
     if (m_fd.Close())
         return true;
     m_error = Error::FromErrno("writing", m_path);

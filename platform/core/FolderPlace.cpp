@@ -34,7 +34,7 @@ bool IdentityAt(const std::string& path, FileIdentity& identity) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0)
         return false;
-    identity = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+    identity = IdentityOf(info);
     return true;
 }
 

@@ -239,7 +239,7 @@ void ZipExtractFolders::RemoveIfEmpty(const std::string& root, const std::string
     struct stat st {};
     if (held.IsKnown() && parent &&
         fstatat(parent->folder.Get(), parent->name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
-        FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)} == held)
+        IdentityOf(st) == held)
         (void)unlinkat(parent->folder.Get(), parent->name.c_str(), AT_REMOVEDIR);  // fails unless empty
     if (m_known.erase(root + "/" + relative) > 0)
         ++m_knownCount;
