@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "platform/core/DirectoryReader.h"
+#include "platform/core/FileIdentity.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/FileUtil.h"
 
@@ -386,23 +387,15 @@ void RemoveStaleTempFilesOnce(int folder, const std::string& path) {
     struct stat st {};
     if (fstat(folder, &st) != 0)
         return;
-    Known known{path, static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
-    // A thread's files mostly follow one another in one folder: the folder it saw last is known
-    // without the shared lock.
-    thread_local Known sweptLast;
-    if (known == sweptLast)
-        return;
+    const FileIdentity identity = IdentityOf(st);
     {
         std::lock_guard lock(mutex);
         if (swept.size() >= kRemembered)
             swept.clear();
-        if (!swept.insert(known).second) {
-            sweptLast = std::move(known);
+        if (!swept.insert(Known{path, identity.device, identity.inode}).second)
             return;
-        }
     }
     (void)RemoveStaleTempFilesIn(folder, path);
-    sweptLast = std::move(known);
 }
 
 }  // namespace platform
