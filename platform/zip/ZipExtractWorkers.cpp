@@ -219,28 +219,29 @@ int ZipExtractWorkers::Work(ZipVolumeSource& reader, LastFolder& last) {
     }
 }
 
-void ZipExtractWorkers::Extract(ZipVolumeSource& reader, ZipExtractJob& job, LastFolder& last) {
-    std::exception_ptr failure;
-    if (!job.folder && job.root) {
-        // A folder made earlier, looked up afresh for each run of files into it: a link put in
-        // its place meanwhile is refused. The files of one run share the folder looked up, held
-        // open from the look-up to their names as one file's own would be. Another folder put at
-        // its name (the one made moved away) is not written in: the calling thread meets it.
-        if (last.opened && last.root == job.root && last.parent == job.parent && last.held == job.held) {
-            job.folder = last.opened;
-        } else if (Result<UniqueFd> folder = job.root->OpenFolder(job.parent);
-                   folder && IsHeldFolder(*folder, job.held)) {
-            job.folder = std::make_shared<const UniqueFd>(std::move(*folder));
-            last.root = job.root;
-            last.parent = job.parent;
-            last.held = job.held;
-            last.opened = job.folder;
-            last.takesModes = MadeFilesTakeTheirMode(*job.folder);
-        } else {
-            last.opened.reset();
-        }
-        job.root.reset();
+void ZipExtractWorkers::TakeFolder(ZipExtractJob& job, LastFolder& last) {
+    if (job.folder || !job.root)
+        return;
+    // A folder made earlier, looked up afresh for each run of files into it: a link put in its
+    // place meanwhile is refused. The files of one run share the folder looked up, held open from
+    // the look-up to their names as one file's own would be. Another folder put at its name (the
+    // one made moved away) is not written in: the calling thread meets it.
+    if (last.opened && last.root == job.root && last.parent == job.parent && last.held == job.held) {
+        job.folder = last.opened;
+    } else if (Result<UniqueFd> folder = job.root->OpenFolder(job.parent); folder && IsHeldFolder(*folder, job.held)) {
+        job.folder = std::make_shared<const UniqueFd>(std::move(*folder));
+        last.root = job.root;
+        last.parent = job.parent;
+        last.held = job.held;
+        last.opened = job.folder;
+        last.takesModes = MadeFilesTakeTheirMode(*job.folder);
+    } else {
+        last.opened.reset();
     }
+    job.root.reset();
+}
+
+bool ZipExtractWorkers::OpenFile(ZipExtractJob& job, LastFolder& last) {
     // without its folder the entry is not opened, and the calling thread extracts it at its turn
     const std::string_view folderPath = std::string_view(job.target).substr(0, job.target.rfind('/') + 1);
     if (job.folder && folderPath != last.path) {
@@ -256,6 +257,44 @@ void ZipExtractWorkers::Extract(ZipVolumeSource& reader, ZipExtractJob& job, Las
         job.folder && job.out.OpenIn(std::move(job.folder), job.target, job.mode, job.durability, madeWithMode);
     if (!opened)
         last.opened.reset();  // the folder may be gone: the next file looks it up again
+    return opened;
+}
+
+std::exception_ptr ZipExtractWorkers::Write(ZipVolumeSource& reader, ZipExtractJob& job, bool flushEach) {
+    try {
+        const ZipEntryRecord& e = job.record;
+        ReadEntryData(
+            reader, e, m_central, m_password, m_bufferSize,
+            [&](size_t size) {
+                if (Move(job, [&] { job.steps.push_back(static_cast<uint32_t>(size)); }))
+                    throw CZipException(CZipException::abortedAction);
+                if (m_owner.IsValid() && m_owner.SuspendCount() > 0) {
+                    // the calling thread may follow another job: woken (after its test of the
+                    // pause, which the lock orders) to reach its own checkpoint
+                    { std::lock_guard lock(m_mutex); }
+                    m_moved.notify_one();
+                    m_owner.HelperCheckpoint();
+                }
+            },
+            [&job](const uint8_t* data, size_t size) {
+                if (!job.out.Write(std::string_view(reinterpret_cast<const char*>(data), size)))
+                    throw CZipException(CZipException::fileError, job.out.GetError());
+            });
+        // complete but for its name, which the calling thread gives at the entry's turn
+        job.out.SetModificationTime(e.ModificationTime());
+        if (job.owner)
+            job.out.SetOwner(*job.owner);
+        if ((flushEach && !job.out.FlushData()) || !job.out.FinishWriting())
+            throw CZipException(CZipException::fileError, job.out.GetError());
+    } catch (...) {
+        return std::current_exception();  // handed to the calling thread as it is
+    }
+    return nullptr;
+}
+
+void ZipExtractWorkers::Extract(ZipVolumeSource& reader, ZipExtractJob& job, LastFolder& last) {
+    TakeFolder(job, last);
+    const bool opened = OpenFile(job, last);
     // A file that will replace one is flushed here, on the helpers, several at once (their journal
     // commits shared), rather than by the calling thread as it names it; a name taken only later
     // is met there (AtomicFile::Commit flushes then). Files named in batches are flushed by their
@@ -263,36 +302,7 @@ void ZipExtractWorkers::Extract(ZipVolumeSource& reader, ZipExtractJob& job, Las
     const bool flushEach =
         opened && job.durability == AtomicFile::Durability::replaceSafe && job.out.TargetExists();
     Move(job, [&] { job.opened = opened; });
-    if (opened) {
-        try {
-            const ZipEntryRecord& e = job.record;
-            ReadEntryData(
-                reader, e, m_central, m_password, m_bufferSize,
-                [&](size_t size) {
-                    if (Move(job, [&] { job.steps.push_back(static_cast<uint32_t>(size)); }))
-                        throw CZipException(CZipException::abortedAction);
-                    if (m_owner.IsValid() && m_owner.SuspendCount() > 0) {
-                        // the calling thread may follow another job: woken (after its test of
-                        // the pause, which the lock orders) to reach its own checkpoint
-                        { std::lock_guard lock(m_mutex); }
-                        m_moved.notify_one();
-                        m_owner.HelperCheckpoint();
-                    }
-                },
-                [&job](const uint8_t* data, size_t size) {
-                    if (!job.out.Write(std::string_view(reinterpret_cast<const char*>(data), size)))
-                        throw CZipException(CZipException::fileError, job.out.GetError());
-                });
-            // complete but for its name, which the calling thread gives at the entry's turn
-            job.out.SetModificationTime(e.ModificationTime());
-            if (job.owner)
-                job.out.SetOwner(*job.owner);
-            if ((flushEach && !job.out.FlushData()) || !job.out.FinishWriting())
-                throw CZipException(CZipException::fileError, job.out.GetError());
-        } catch (...) {
-            failure = std::current_exception();  // handed to the calling thread as it is
-        }
-    }
+    std::exception_ptr failure = opened ? Write(reader, job, flushEach) : nullptr;
     Move(job, [&] {
         job.failure = std::move(failure);  // the helper keeps no hold on it
         job.finished = true;

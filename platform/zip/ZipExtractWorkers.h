@@ -128,6 +128,14 @@ private:
     };
     int Work(ZipVolumeSource& reader, LastFolder& last);
     void Extract(ZipVolumeSource& reader, ZipExtractJob& job, LastFolder& last);
+    // The job's folder: the one the calling thread gave it, else `parent` below `root` looked up
+    // (or shared with the last job's) while it is still the folder `held` tells; none where not.
+    static void TakeFolder(ZipExtractJob& job, LastFolder& last);
+    // Opens the job's file in its folder, unnamed; false where it has no folder or cannot be made.
+    static bool OpenFile(ZipExtractJob& job, LastFolder& last);
+    // Writes the entry's data into the job's file and finishes it but for its name; what was
+    // thrown on the way, if anything.
+    std::exception_ptr Write(ZipVolumeSource& reader, ZipExtractJob& job, bool flushEach);
 
     ZipPosition m_central;
     std::string_view m_password;
