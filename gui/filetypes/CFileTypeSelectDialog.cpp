@@ -129,8 +129,14 @@ void CFileTypeSelectDialog::Reload(bool exclude) {
 void CFileTypeSelectDialog::BuildTypeGroups() {
     m_templateLoaded = false;
     m_template = CBkProjectTemplate();
-    m_groups = TypeGroups(m_config, m_includeMode ? CBkProjectTemplate::kHasIncludeTypes
-                                                  : CBkProjectTemplate::kHasExcludeTypes);
+    m_groups.reset();
+}
+
+const std::vector<CFileTypeGroup>& CFileTypeSelectDialog::Groups() const {
+    if (!m_groups)
+        m_groups = TypeGroups(m_config, m_includeMode ? CBkProjectTemplate::kHasIncludeTypes
+                                                      : CBkProjectTemplate::kHasExcludeTypes);
+    return *m_groups;
 }
 
 std::vector<CFileTypeGroup> CFileTypeSelectDialog::TypeGroups(const CZkBkConfig* config, uint16_t listFlags) {
@@ -164,7 +170,7 @@ int CFileTypeSelectDialog::Choose(const Request& request, QWidget* owner) {
     m_groupList->clear();
     auto* custom = new QTreeWidgetItem(m_groupList, {QStringLiteral("Personalizado")});
     custom->setIcon(0, groupIcon);
-    for (const CFileTypeGroup& group : m_groups)
+    for (const CFileTypeGroup& group : Groups())
         (new QTreeWidgetItem(m_groupList, {QString::fromStdString(group.Name)}))->setIcon(0, groupIcon);
     m_groupList->blockSignals(false);
 
@@ -173,7 +179,7 @@ int CFileTypeSelectDialog::Choose(const Request& request, QWidget* owner) {
     m_options->uFileOptions = static_cast<uint32_t>(m_customType.flags);
     m_options->SaveData(false);
 
-    const int row = std::clamp(m_selectedGroup, 0, static_cast<int>(m_groups.size()));
+    const int row = std::clamp(m_selectedGroup, 0, static_cast<int>(Groups().size()));
     m_groupList->setCurrentItem(m_groupList->topLevelItem(row));
     ShowEntry(row);
     if (row == 0) {
@@ -217,9 +223,9 @@ const CBkFileTypeList& CFileTypeSelectDialog::TemplateList() const {
 }
 
 void CFileTypeSelectDialog::ShowGroup(int group) {
-    if (group < 0 || group >= static_cast<int>(m_groups.size()))
+    if (group < 0 || group >= static_cast<int>(Groups().size()))
         return;
-    const CFileTypeGroup& shown = m_groups[static_cast<size_t>(group)];
+    const CFileTypeGroup& shown = Groups()[static_cast<size_t>(group)];
     m_typeList->blockSignals(true);
     m_typeList->clear();
     m_icons.Create(false);
@@ -293,7 +299,7 @@ CBkFileType CFileTypeSelectDialog::RegisteredTypeFor(const std::string& mask, in
 }
 
 bool CFileTypeSelectDialog::AcceptGroup(int group) {
-    const CFileTypeGroup& chosen = m_groups[static_cast<size_t>(group)];
+    const CFileTypeGroup& chosen = Groups()[static_cast<size_t>(group)];
     m_result.clear();
     std::vector<int> ticked;
     const bool fromTemplate = !chosen.Source.empty() && LoadGroupTemplate(chosen);

@@ -6,6 +6,7 @@
 // (the task monitor keeps one per kind); its groups, and the ticks last confirmed, stay between
 // runs. Each run is one call of Choose. Window thread only.
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -64,13 +65,15 @@ public:
     bool IncludeMode() const { return m_includeMode; }
     // Switches to exclude lists (or back) and rebuilds the groups.
     void Reload(bool exclude);
-    // Rebuilds the groups from the configuration's project types and the registered types.
+    // Rebuilds the groups from the configuration's project types and the registered types, as they
+    // are when the groups are next shown or asked for: the registered types are read from the
+    // desktop's whole type database, which a window that never opens the chooser need not wait for.
     void BuildTypeGroups();
     // The groups of the configuration's templates ("General.fsh" first) whose header flags hold
     // `listFlags` (CBkProjectTemplate::kHasIncludeTypes, kHasExcludeTypes; 0: every template),
     // then the registered types' group. `config` may be null: the registered types' group alone.
     static std::vector<CFileTypeGroup> TypeGroups(const CZkBkConfig* config, uint16_t listFlags);
-    const std::vector<CFileTypeGroup>& Groups() const { return m_groups; }
+    const std::vector<CFileTypeGroup>& Groups() const;
 
     // Shows the chooser modally over `owner` (the group and ticks last confirmed selected), then
     // gives it back to its own parent; QDialog::Accepted or Rejected.
@@ -111,7 +114,8 @@ private:
     CBkFileType m_customType;
     Request m_request;
     std::vector<CBkFileType> m_result;
-    std::vector<CFileTypeGroup> m_groups;
+    // Built on first use after BuildTypeGroups (Groups).
+    mutable std::optional<std::vector<CFileTypeGroup>> m_groups;
     CBkProjectTemplate m_template;
     bool m_templateLoaded = false;
     std::vector<int> m_rememberedTypes;
