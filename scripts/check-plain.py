@@ -9,14 +9,15 @@ with the batch's own command and the tree's generated files (moc, text tables), 
 code. The first file of a batch needs no parse of its own: nothing comes before it in the batch
 (CMake's batch holds only its includes), so the build compiled it alone.
 
-A header is not proved by the files that include it, not even by its own file including it first: a
-template it instantiates over a class it only declares ahead (QPointer<Window>) is compiled at the
-end of the file, after the file's later includes have completed the class. So every header of the
-project is parsed alone too, in a file that only includes it, with the command of the target that
-owns it: the one that compiles its own source file (Name.cpp or Name.c beside Name.h), else one that
-compiles a file including it (in its folder first: a test helper's header is its test programs'),
-else the target that compiles C++ in its folder, else C. Headers in folders the tree compiles
-nothing of (test fixtures, another tree's programs) and those outside the project are left out.
+A header whose own source file (Name.cpp or Name.c beside Name.h) includes it before anything else
+is proved by that file, compiled or parsed alone above: nothing comes before it there. Unless it
+declares a class ahead: a template it instantiates over such a class (QPointer<Window>) is compiled
+at the end of the file, after the file's later includes have completed the class. Every other header
+of the project is parsed alone, in a file that only includes it, with the command of the target that
+owns it: the one that compiles its own source file, else one that compiles a file including it (in
+its folder first: a test helper's header is its test programs'), else the target that compiles C++
+in its folder, else C. Headers in folders the tree compiles nothing of (test fixtures, another
+tree's programs) and those outside the project are left out.
 
 Usage: scripts/check-plain.py BUILD_TREE [--jobs N] [--compiler CXX]
   BUILD_TREE  a unity tree configured with -DCMAKE_EXPORT_COMPILE_COMMANDS=ON and built
@@ -38,6 +39,8 @@ from pathlib import Path
 UNITY_SOURCE = re.compile(r"/Unity/unity_\d+_(?:cxx\.cxx|c\.c)$")
 INCLUDED = re.compile(r'^#include "(.+)"\s*$', re.MULTILINE)
 QUOTED_INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
+ANY_INCLUDE = re.compile(r'^\s*#\s*include\s*([<"][^">]+[">])', re.MULTILINE)
+CLASS_AHEAD = re.compile(r'\b(?:class|struct)\s+\w+\s*;')
 
 
 def batch_files(unity_source):
@@ -95,19 +98,34 @@ def quoted_includes(source, project):
                 break
 
 
+def proved_by_own_source(header, source, project):
+    """True when the header's own source includes it first and the header declares no class ahead."""
+    includes = ANY_INCLUDE.findall(source.read_text(errors="replace"))
+    if not includes or not includes[0].startswith('"'):
+        return False
+    first = includes[0].strip('"')
+    if all((base / first).resolve() != header for base in (source.parent, project)):
+        return False
+    return not CLASS_AHEAD.search(header.read_text(errors="replace"))
+
+
 def header_owners(database, project, tree):
-    """{header: entry of the target that owns it} for every header of the folders the tree compiles."""
+    """{header: entry of the target that owns it} for every header of the folders the tree compiles
+    that its own source does not prove."""
     own_source, near, far, folder_entry = {}, {}, {}, {}
     for entry, path in project_sources(database, project, tree):
-        own_source.setdefault(path.with_suffix(""), entry)
+        own_source.setdefault(path.with_suffix(""), (entry, path))
         folder_entry.setdefault((path.parent, is_c(entry)), entry)
         for header in quoted_includes(path, project):
             (near if header.parent == path.parent else far).setdefault(header, entry)
     owners = {}
     for folder in sorted({folder for folder, _ in folder_entry}):
         for header in sorted(folder.glob("*.h")):
+            own = own_source.get(header.with_suffix(""))
+            if own and proved_by_own_source(header, own[1], project):
+                continue
             # A header included by no file of the tree is taken for C++ where its folder has both.
-            owners[header] = (own_source.get(header.with_suffix("")) or near.get(header) or far.get(header)
+            owners[header] = ((own and own[0]) or near.get(header) or far.get(header)
                               or folder_entry.get((folder, False)) or folder_entry[(folder, True)])
     return owners
 

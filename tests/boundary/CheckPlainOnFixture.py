@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Runs scripts/check-plain.py over tests/fixtures/checkplain, a library built in batches of C++ and
 of C files: it must name every file that compiles only in its batch and every header that does not
-parse alone, and none of the files and headers that compile on their own.
+parse alone (one its own source includes first among them, where it declares a class ahead), and
+none of the files and headers that compile on their own.
 
 Usage: tests/boundary/CheckPlainOnFixture.py CHECK_PLAIN FIXTURE CMAKE C_COMPILER CXX_COMPILER
 Exits 1, saying what differs, when the check names other files than those.
@@ -13,7 +14,7 @@ import tempfile
 from pathlib import Path
 
 # What the fixture's batches hide; the rest of its files compile on their own.
-EXPECTED = {"NeedsBatch.cpp", "needs_batch.c", "Holder.h"}
+EXPECTED = {"NeedsBatch.cpp", "needs_batch.c", "Holder.h", "Ahead.h"}
 NAMED = re.compile(r"^check-plain: does not compile on its own: (.+)$", re.MULTILINE)
 
 
