@@ -279,6 +279,10 @@ TEST_F(DirectoryListAheadTest, AStopOrCancelCutsTheListingShort) {
 TEST_F(DirectoryListAheadTest, AFolderShortOfDescriptorsIsLeftToTheWalk) {
     const std::string first = Folder("first", 2);
     const std::string second = Folder("second", 2);
+    // UndefinedBehaviorSanitizer looks at a helper thread's object through a pipe the first time
+    // one starts, and without a descriptor free reports a fault that is not there: one helper
+    // starts and ends first, while descriptors are free.
+    { DirectoryListAhead started({}, 1, 1); }
     testsupport::OpenFileLimitGuard low(64);
     ASSERT_TRUE(low.Ok());
     for (const unsigned helpers : {1u, 3u}) {
@@ -287,9 +291,11 @@ TEST_F(DirectoryListAheadTest, AFolderShortOfDescriptorsIsLeftToTheWalk) {
         {
             const testsupport::DescriptorsTaken taken(0);
             ahead.Plan(first);
-            ahead.Plan(second);
             EXPECT_EQ(ahead.Take(first), nullptr) << "a want of descriptors handed out as the folder's failure";
         }
+        // With descriptors free again: a folder planned once the want was seen is not listed ahead.
+        // (One planned before it may have been taken up by a helper that lists it whole now.)
+        ahead.Plan(second);
         EXPECT_EQ(ahead.Take(second), nullptr) << "listed ahead after the want";
         EXPECT_TRUE(ahead.GiveBack());
         EXPECT_FALSE(ahead.GiveBack());
