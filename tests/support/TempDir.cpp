@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <stdexcept>
 
 #include "platform/core/NamedLock.h"
@@ -115,7 +115,10 @@ std::string TempDir::ReadFile(const std::string& relative) const { return ReadWh
 
 std::string ReadWholeFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // Through the stream's buffer at once, not a character at a time: the tests are built unoptimised.
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
 }
 
 std::string FixturesDir() {
