@@ -13,6 +13,7 @@
 #include <sys/resource.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -189,6 +190,9 @@ TEST_P(RestoreAtOpenFileLimitsOf, EveryFileIsRestoredWholeAtLowLimits) {
 
 constexpr const char* kLimitedRunVariable = "QB_TEST_LIMITED_RUN";
 constexpr const char* kWholeRunVariable = "QB_TEST_LIMITED_RUN_WHOLE";
+// The run's open-file limits, "soft:hard": the process sets them itself once its project is saved,
+// so that only the run is made at them, not the test's own making of the tree and the project.
+constexpr const char* kRunLimitsVariable = "QB_TEST_LIMITED_RUN_LIMITS";
 constexpr int kRaisedLimit = 4096;  // the hard limit of the runs at a low soft one
 
 // The regular files below `folder` as ReadTree reads them, with a descriptor or two at a time
@@ -210,8 +214,8 @@ testsupport::Tree ReadTreeFrugally(const std::string& folder) {
     return tree;
 }
 
-// The backup run the test below runs in a process of its own, whose open-file limits prlimit set
-// low: a full run of kLimitedFiles files in the tree of kTrees that kLimitedRunVariable names. Once
+// The backup run the test below runs in a process of its own, whose open-file limits it sets
+// low (kRunLimitsVariable): a full run of kLimitedFiles files in the tree of kTrees that kLimitedRunVariable names. Once
 // it has ended the soft limit is raised again, as far as the hard one lets it, and what it left is
 // looked at: an archive that restores to the whole tree, or (unless kWholeRunVariable is set) a run
 // that failed with the want of descriptors as its reason and left no temporary file behind.
@@ -226,6 +230,12 @@ TEST(RunAtOpenFileLimits, RunOfItsOwn) {
     for (int i = 0; i < kLimitedFiles; ++i)
         m.Write(kTrees[std::atoi(tree)].path(i), std::string(50 + i % 300, static_cast<char>('a' + i % 26)));
     ASSERT_TRUE(m.Project().Save()) << m.Project().GetError().Text();
+    const char* limits = std::getenv(kRunLimitsVariable);
+    ASSERT_TRUE(limits && std::strchr(limits, ':'));
+    struct rlimit low {};
+    low.rlim_cur = std::strtoul(limits, nullptr, 10);
+    low.rlim_max = std::strtoul(std::strchr(limits, ':') + 1, nullptr, 10);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
     platform::ThreadHandle run = testsupport::RunHome::Start(*m.control, 0, true);
     ASSERT_EQ(run.Wait(600000), platform::WaitResult::Signalled);
     struct rlimit limit {};
@@ -293,8 +303,8 @@ TEST(RunAtOpenFileLimits, EveryFileIsStoredOrTheWantOfDescriptorsIsTold) {
             SCOPED_TRACE(std::string(kTrees[tree].name) + ", limits " + both);
             testsupport::EnvGuard run{kLimitedRunVariable, std::to_string(tree)};
             testsupport::EnvGuard wholeRun{kWholeRunVariable, limits.whole ? "1" : ""};
-            const int status =
-                testsupport::RunTestOfItsOwn("RunAtOpenFileLimits.RunOfItsOwn", {"prlimit", "--nofile=" + both});
+            testsupport::EnvGuard runLimits{kRunLimitsVariable, both};
+            const int status = testsupport::RunTestOfItsOwn("RunAtOpenFileLimits.RunOfItsOwn");
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
         }
     }
