@@ -2,7 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 #include <vector>
 
 #include "shell/InstanceChannel.h"
@@ -27,16 +30,50 @@ std::string PackageThisTree(const std::string& folder, const std::string& versio
     return output.substr(0, output.find('\n'));
 }
 
+namespace {
+
+// The package the set-up test made in its folder `kind` of QB_TEST_PACKAGES; empty when there is none
+// (the program is run by hand, or the tree cannot be packaged: then it is made here, and says why).
+std::string MadeForTheTests(const char* kind) {
+    const char* made = std::getenv("QB_TEST_PACKAGES");
+    if (!made || !*made)
+        return {};
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(made) + "/" + kind, error)) {
+        if (entry.path().extension() == ".deb")
+            return entry.path().string();
+    }
+    return {};
+}
+
+// One package of `version` for this program's life: the set-up test's, else made once here.
+struct MadeOnce {
+    std::unique_ptr<testsupport::TempDir> folder;
+    std::string package, reason;
+
+    std::string Get(const char* kind, const std::string& version, std::string* why) {
+        if (!folder) {
+            folder = std::make_unique<testsupport::TempDir>();
+            package = MadeForTheTests(kind);
+            if (package.empty())
+                package = PackageThisTree(folder->Path(), version, &reason);
+        }
+        if (!reason.empty())
+            *why = reason;
+        return reason.empty() ? package : std::string();
+    }
+};
+
+}  // namespace
+
 std::string BuiltPackage(std::string* why) {
-    static std::unique_ptr<testsupport::TempDir> folder;
-    static std::string package, reason;
-    if (folder)
-        return reason.empty() ? package : (*why = reason, std::string());
-    folder = std::make_unique<testsupport::TempDir>();
-    package = PackageThisTree(folder->Path(), "", &reason);
-    if (!reason.empty())
-        *why = reason;
-    return reason.empty() ? package : std::string();
+    static MadeOnce made;
+    return made.Get("base", "", why);
+}
+
+std::string UpgradePackage(std::string* why) {
+    static MadeOnce made;
+    return made.Get("upgrade", kUpgradeVersion, why);
 }
 
 PackagedProgram::PackagedProgram(std::string program, const testsupport::TempDir& home, bool runtime)

@@ -1,7 +1,8 @@
 #pragma once
-// The Debian package of this build tree, made once per test program by scripts/package.sh (the
-// tree must be configured for the prefix /usr), and a program of the package started as a user
-// would, offscreen, in a home of its own.
+// The Debian package of this build tree, made by scripts/package.sh (the tree must be configured for
+// the prefix /usr) once per ctest run (the set-up test Packages.MadeForTheirTests, whose folder
+// QB_TEST_PACKAGES names) or, for a test program run by hand, once per program; and a program of the
+// package started as a user would, offscreen, in a home of its own.
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -18,8 +19,13 @@ namespace installertest {
 // The package's path; empty, with `why` set, when this tree cannot be packaged.
 std::string BuiltPackage(std::string* why);
 
-// Another package of this tree, made into `folder`, numbered `version` when one is given (an
-// upgrade of BuiltPackage's); its path, or empty with `why` set.
+// The version of UpgradePackage's package.
+inline constexpr const char* kUpgradeVersion = QB_UPGRADE_VERSION;
+// The same tree's package numbered kUpgradeVersion, an upgrade of BuiltPackage's; made as it is.
+std::string UpgradePackage(std::string* why);
+
+// Another package of this tree, made into `folder` now, numbered `version` when one is given; its
+// path, or empty with `why` set.
 std::string PackageThisTree(const std::string& folder, const std::string& version, std::string* why);
 
 // Runs a program of the package in `home` (folders home, runtime and program below it), offscreen.

@@ -217,9 +217,8 @@ TEST_F(PackageInstallTest, UpgradeLeavesProgramsAloneRemovalAsksOnlyIdleOnes) {
     EXPECT_EQ(busy.Send(QStringLiteral("/NoSuchWord")), 2);
 
     // An upgrade (and a reinstall) asks nothing of the running programs: they go on.
-    testsupport::TempDir later;
     std::string why;
-    const std::string upgrade = installertest::PackageThisTree(later.Path(), "0.1.0+1", &why);
+    const std::string upgrade = installertest::UpgradePackage(&why);
     ASSERT_FALSE(upgrade.empty()) << why;
     ASSERT_EQ(Dpkg({"--install", upgrade}, &output), 0) << output;
     EXPECT_EQ(output.find("QuentoBackup of"), std::string::npos) << output;
@@ -293,9 +292,8 @@ TEST_F(PackageInstallTest, ABackupRunningThroughAnUpgradeCompletes) {
         std::chrono::seconds(150)))
         << testsupport::ReadWholeFile(log);
 
-    testsupport::TempDir later;
     std::string why;
-    const std::string upgrade = installertest::PackageThisTree(later.Path(), "0.1.0+1", &why);
+    const std::string upgrade = installertest::UpgradePackage(&why);
     ASSERT_FALSE(upgrade.empty()) << why;
     ASSERT_EQ(Dpkg({"--install", upgrade}, &output), 0) << output;
     const bool upgradedDuringTheRun = testsupport::ReadWholeFile(log).find("Backup exitoso de archiv [") == std::string::npos;
