@@ -12,12 +12,14 @@ code. The first file of a batch needs no parse of its own: nothing comes before 
 A header whose own source file (Name.cpp or Name.c beside Name.h) includes it before anything else
 is proved by that file, compiled or parsed alone above: nothing comes before it there. Unless it
 declares a class ahead: a template it instantiates over such a class (QPointer<Window>) is compiled
-at the end of the file, after the file's later includes have completed the class. Every other header
-of the project is parsed alone, in a file that only includes it, with the command of the target that
-owns it: the one that compiles its own source file, else one that compiles a file including it (in
-its folder first: a test helper's header is its test programs'), else the target that compiles C++
-in its folder, else C. Headers in folders the tree compiles nothing of (test fixtures, another
-tree's programs) and those outside the project are left out.
+at the end of the file, after the file's later includes have completed the class. (A class another
+header declares ahead, a Qt one say, is not looked for: such a header passes when its own source
+includes the class later, though the next file to include it first would not compile.) Every other
+header of the project is parsed alone, in a file that only includes it, with the command of the
+target that owns it: the one that compiles its own source file, else one that compiles a file
+including it (in its folder first: a test helper's header is its test programs'), else the target
+that compiles C++ in its folder, else C. Headers in folders the tree compiles nothing of (test
+fixtures, another tree's programs) and those outside the project are left out.
 
 Usage: scripts/check-plain.py BUILD_TREE [--jobs N] [--compiler CXX]
   BUILD_TREE  a unity tree configured with -DCMAKE_EXPORT_COMPILE_COMMANDS=ON and built
