@@ -19,6 +19,15 @@
 
 namespace {
 
+// The Projects folder moved away to `moved`, and at its name her link to `hers` or a folder of hers.
+void PutHersInPlaceOf(const std::string& folder, const std::string& moved, const std::string& hers, bool link) {
+    fs::rename(folder, moved);
+    if (link)
+        fs::create_directory_symlink(hers, folder);
+    else
+        testsupport::MakeOthersFolder(folder);
+}
+
 namespace fs = std::filesystem;
 using testsupport::RestoreHome;
 
@@ -179,11 +188,7 @@ TEST(RestoreStartAndEnd, AProjectsFolderReplacedDuringTheRestoreTakesNothing) {
             if (text != "Extract file list")
                 return;
             swapped = true;
-            fs::rename(folder, moved);
-            if (link)
-                fs::create_directory_symlink(hers, folder);
-            else
-                testsupport::MakeOthersFolder(folder);
+            PutHersInPlaceOf(folder, moved, hers, link);
         };
         const std::string archive = m.home.dir / (std::string("Crafted") + testsupport::kArchiveStamp);
         testsupport::CraftArchive(m, archive, {{m.home.dir / "first/", {{"", "a.txt", "a"}}}});
@@ -242,11 +247,7 @@ TEST(RestoreStartAndEnd, AProjectsFolderReplacedAsTheConfigurationIsRestoredTake
             if (!configuring || swapped || path != folder || ++looks < swap.look)
                 return;
             swapped = true;
-            fs::rename(folder, moved);
-            if (link)
-                fs::create_directory_symlink(hers, folder);
-            else
-                testsupport::MakeOthersFolder(folder);
+            PutHersInPlaceOf(folder, moved, hers, link);
             testsupport::MakeOthersFolder(folder + "/Docs");  // a project's folder of hers, empty
         };
         const RestoreHome::Outcome outcome = m.Restore(
