@@ -48,15 +48,18 @@ std::string MadeForTheTests(const char* kind) {
 
 // One package of `version` for this program's life: the set-up test's, else made once here.
 struct MadeOnce {
-    std::unique_ptr<testsupport::TempDir> folder;
+    bool looked = false;
+    std::unique_ptr<testsupport::TempDir> folder;  // only for a package made here
     std::string package, reason;
 
     std::string Get(const char* kind, const std::string& version, std::string* why) {
-        if (!folder) {
-            folder = std::make_unique<testsupport::TempDir>();
+        if (!looked) {
+            looked = true;
             package = MadeForTheTests(kind);
-            if (package.empty())
+            if (package.empty()) {
+                folder = std::make_unique<testsupport::TempDir>();
                 package = PackageThisTree(folder->Path(), version, &reason);
+            }
         }
         if (!reason.empty())
             *why = reason;
