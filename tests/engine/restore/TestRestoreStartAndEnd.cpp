@@ -21,9 +21,9 @@ namespace {
 
 // The Projects folder moved away to `moved`, and at its name her link to `hers` or a folder of hers.
 void PutHersInPlaceOf(const std::string& folder, const std::string& moved, const std::string& hers, bool link) {
-    fs::rename(folder, moved);
+    std::filesystem::rename(folder, moved);
     if (link)
-        fs::create_directory_symlink(hers, folder);
+        std::filesystem::create_directory_symlink(hers, folder);
     else
         testsupport::MakeOthersFolder(folder);
 }
