@@ -1,6 +1,7 @@
 #include "common/SpanishErrors.h"
 
-#include "platform/core/ErrorReasons.h"
+#include "common/SpanishReasons.h"
+
 #include "platform/core/FileSystem.h"
 #include "platform/core/RootFolder.h"
 #include "platform/mail/MailError.h"
@@ -71,38 +72,12 @@ std::string SpanishAction(const std::string& action) {
     return action;
 }
 
-// The reasons the layers below give in words of their own, whole or (a number after them) as the
-// text's beginning.
-struct ReasonWords {
-    std::string_view english;
-    const char* spanish;
-};
-constexpr ReasonWords kReasons[] = {
-    {platform::kExistsNotFolder, "existe y no es una carpeta"},
-    {platform::kNotFolder, "no es una carpeta"},
-    {platform::kNotPlainName, "no es un nombre simple"},
-    {platform::kNotRegularFile, "no es un archivo normal"},
-    {platform::kNotPlainFile, "no es un archivo simple"},
-    {platform::kHeldByAnotherProgram, "otro programa lo tiene abierto"},
-    {platform::kOtherFileSystemMounted, "hay otro sistema de archivos montado ahí"},
-    {platform::kBelongsToAnotherUser, "pertenece a otro usuario"},
-    {platform::kOthersHaveAccess, "otros usuarios tienen acceso a ella"},
-    {platform::kLinkNeverFollowed, "es un enlace, y aquí nunca se sigue un enlace"},
-    {platform::kOnAnotherFileSystem, "está en otro sistema de archivos que la unidad montada ahí"},
-    {platform::kNotOpen, "no está abierto"},
-    {platform::kNotOpenForWriting, "no está abierto para escribir"},
-    {platform::kNoLibraryLoaded, "no hay ninguna biblioteca cargada"},
-    {platform::kChangedWhileRead, "cambió mientras se leía"},
-    {platform::kNoRoomForVolume, "no hay sitio en el disco para este volumen"},
-    {platform::kNotEnoughFreeSpaceFor, "no hay espacio libre para "},
-    {platform::kNoRoomForRecordOf, "no hay sitio en el disco para un registro de "},
-    {platform::kLargerThan, "mayor de "},
-    {platform::kLinkInPlaceOfFolder, "hay un enlace donde debe haber una carpeta; no se sigue"},
-    {platform::kSwappedForFolder, "otra cosa ocupó el lugar de una carpeta al abrirla; no se sigue"},
-    {platform::kLinkNotFollowed, "un enlace de otro usuario a un archivo que no es suyo: no se sigue"},
-};
+}  // namespace
 
 std::string SpanishReason(const platform::Error& error) {
+    // the layers' own reasons by their code, with the detail they go on with
+    if (error.ReasonCode() != platform::ErrorReason::None)
+        return SpanishWords(error.ReasonCode()) + error.ReasonDetail();
     const std::string& reason = error.Reason();
     // the system's own words for its code
     if (error.SystemCode() != 0 && reason == std::strerror(error.SystemCode())) {
@@ -113,16 +88,8 @@ std::string SpanishReason(const platform::Error& error) {
         const char* name = strerrorname_np(error.SystemCode());
         return "error del sistema " + std::to_string(error.SystemCode()) + (name ? std::string(" (") + name + ")" : "");
     }
-    for (const ReasonWords& words : kReasons) {
-        if (reason == words.english)
-            return words.spanish;
-        if (words.english.ends_with(' ') && reason.starts_with(words.english))
-            return words.spanish + reason.substr(words.english.size());
-    }
     return reason;
 }
-
-}  // namespace
 
 std::string SpanishSystemReason(int systemCode) {
     switch (systemCode) {
@@ -322,11 +289,12 @@ std::string UnexpectedEndReason(std::exception_ptr error) {
 }
 
 std::string UnsafePrivateFolderText(const platform::Error& error) {
-    if (error.Reason() == platform::kLinkAtPrivateFolder)
+    using platform::ErrorReason;
+    if (error.ReasonCode() == ErrorReason::LinkAtPrivateFolder)
         return "en " + error.Path() + " hay un enlace donde debe estar una carpeta propia del programa";
-    if (error.Reason() == platform::kPrivateFolderOfOtherUser)
+    if (error.ReasonCode() == ErrorReason::PrivateFolderOfOtherUser)
         return "la carpeta del programa " + error.Path() + " pertenece a otro usuario";
-    if (error.Reason() == platform::kHeldFolderMoved)
+    if (error.ReasonCode() == ErrorReason::HeldFolderMoved)
         return "la carpeta del programa " + error.Path() +
                " ya no es la que el programa abrió al iniciarse: otro la movió o puso otra cosa en su lugar";
     return {};

@@ -3,7 +3,7 @@
 // platform::Error ("No se pudo guardar el proyecto:\n..."). The platform layer's errors keep their
 // English actions and reasons; this gives the action and the system's reason of the common failures
 // in Spanish ("crear /home/ana/x: el sistema de archivos es de solo lectura"), and the reasons the
-// platform layer gives in words of their own (platform/core/ErrorReasons.h) too. What it has no
+// platform layer gives in words of their own by their code (SpanishReasons.h) too. What it has no
 // words for stays as it stands, but for a system code: one without words here is told by its number
 // and name ("error del sistema 71 (EPROTO)"), never in the system's English. Texts that are already
 // the program's own (no action, no system code) come back unchanged. The archive layer's failures
@@ -24,6 +24,9 @@ namespace common {
 // A failure in Spanish: what was done, on which path, and why; an unsafe private folder of the
 // program worded whole (UnsafePrivateFolderText).
 std::string SpanishErrorText(const platform::Error& error);
+
+// The failure's reason alone in Spanish, as SpanishErrorText words it after the path.
+std::string SpanishReason(const platform::Error& error);
 
 // The system's reason for an errno value in Spanish; empty for a value without words here.
 std::string SpanishSystemReason(int systemCode);

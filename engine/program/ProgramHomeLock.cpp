@@ -12,24 +12,10 @@ namespace {
 
 constexpr const char* kLockName = "QuentoBackup.lock";
 
-// The reason in Spanish: the platform's own words for what stands at a name, else the system's.
-std::string ReasonOf(const platform::Error& error) {
-    if (error.Reason() == "exists and is not a folder")
-        return "existe y no es una carpeta";
-    if (error.Reason() == "not a plain name")
-        return "no es un nombre de carpeta";
-    if (error.Reason() == platform::kLockFileOfOtherUser)
-        return "pertenece a otro usuario";
-    if (error.SystemCode() != 0)
-        if (std::string spanish = common::SpanishSystemReason(error.SystemCode()); !spanish.empty())
-            return spanish;
-    return error.Reason();
-}
-
 // A lock that cannot be held (a folder, a link or a pipe at its name) would let a second program
 // in; `error` is the lock file's.
 std::string LockRefusedText(const std::string& home, const platform::Error& error) {
-    std::string reason = ReasonOf(error);
+    std::string reason = common::SpanishReason(error);
     using Kind = platform::PathInfo::Kind;
     if (const platform::Result<platform::PathInfo> there = platform::QueryPath(error.Path(), platform::Links::NoFollow);
         there && there->kind != Kind::File)
@@ -58,15 +44,17 @@ std::string HomeHeldText(const std::string& home, const platform::LockHolder& ho
 }
 
 std::string PrivateFolderRefusedText(const platform::Error& error) {
-    if (error.Reason() == platform::kLinkAtPrivateFolder)
+    using platform::ErrorReason;
+    if (error.ReasonCode() == ErrorReason::LinkAtPrivateFolder)
         return "QuentoBackup: " + common::UnsafePrivateFolderText(error) +
                ": el programa no lo sigue ni escribe a través de él; bórrelo (o ponga allí una carpeta suya) antes "
                "de iniciar el programa";
-    if (error.Reason() == platform::kPrivateFolderOfOtherUser)
+    if (error.ReasonCode() == ErrorReason::PrivateFolderOfOtherUser)
         return "QuentoBackup: " + common::UnsafePrivateFolderText(error) +
                ": el programa no la usa, porque ese usuario podría leer o cambiar lo que guarda en ella; bórrela o "
                "muévala antes de iniciar el programa";
-    return "QuentoBackup: no se puede usar la carpeta del programa " + error.Path() + ": " + ReasonOf(error);
+    return "QuentoBackup: no se puede usar la carpeta del programa " + error.Path() + ": " +
+           common::SpanishReason(error);
 }
 
 ProgramHomeLock::ProgramHomeLock(std::string home) : m_home(std::move(home)) {}

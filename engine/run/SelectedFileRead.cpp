@@ -44,9 +44,9 @@ const char* NoLongerSelected(const platform::Error& error, bool atName) {
         break;
     }
     // A link refused on the way to the file (the root's) is an error of its own.
-    if (atName && error.Reason() == platform::kLinkNotFollowed)
+    if (atName && error.ReasonCode() == platform::ErrorReason::LinkNotFollowed)
         return "ahora es un enlace";
-    if (error.Reason() == platform::kNotARegularFile)
+    if (error.ReasonCode() == platform::ErrorReason::NotRegularFile)
         return "ya no es un archivo normal";
     return nullptr;
 }

@@ -14,6 +14,24 @@ Error::Error(std::string action, std::string path, int systemCode, std::string r
 Error::Error(std::string action, std::string path, std::string reason)
     : m_set(true), m_action(std::move(action)), m_path(std::move(path)), m_reason(std::move(reason)) {}
 
+Error::Error(std::string action, std::string path, int systemCode, ErrorReason code, std::string detail)
+    : m_set(true),
+      m_action(std::move(action)),
+      m_path(std::move(path)),
+      m_reason(EnglishWords(code) + detail),
+      m_systemCode(systemCode),
+      m_code(code) {}
+
+std::string Error::ReasonDetail() const {
+    return m_reason.substr(std::strlen(EnglishWords(m_code)));
+}
+
+Error Error::Retold(std::string action, std::string path, int systemCode) const {
+    Error retold(std::move(action), std::move(path), systemCode, m_reason);
+    retold.m_code = m_code;
+    return retold;
+}
+
 std::string Error::Text() const {
     if (!m_set)
         return {};

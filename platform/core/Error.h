@@ -16,6 +16,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/core/ErrorReasons.h"
+
 namespace platform {
 
 class Error {
@@ -25,6 +27,11 @@ public:
     Error(std::string action, std::string path, int systemCode, std::string reason = {});
     // A failure with no system code (a damaged file, a refused value).
     Error(std::string action, std::string path, std::string reason);
+    // A failure for one of the reasons the layers below word themselves: its code, and its English
+    // words followed by `detail` (the number a code such as LargerThan goes on with) as the reason.
+    Error(std::string action, std::string path, int systemCode, ErrorReason code, std::string detail = {});
+    Error(std::string action, std::string path, ErrorReason code, std::string detail = {})
+        : Error(std::move(action), std::move(path), 0, code, std::move(detail)) {}
 
     // The failure of `action` on `path` with the current errno.
     static Error FromErrno(std::string action, std::string path) { return Error(std::move(action), std::move(path), errno); }
@@ -34,6 +41,14 @@ public:
     const std::string& Path() const { return m_path; }
     const std::string& Reason() const { return m_reason; }
     int SystemCode() const { return m_systemCode; }
+    // The code of the reason; None for the system's reason or words of the caller's own.
+    ErrorReason ReasonCode() const { return m_code; }
+    // What the reason says after its code's words: the detail it was made with.
+    std::string ReasonDetail() const;
+
+    // The same reason (its code and words) told of another action and path, with `systemCode` in
+    // place of this failure's own (0 for none).
+    Error Retold(std::string action, std::string path, int systemCode) const;
 
     // "<action> <path>: <reason>", leaving out what is empty; "" when no failure is set.
     std::string Text() const;
@@ -46,6 +61,7 @@ private:
     std::string m_path;
     std::string m_reason;
     int m_systemCode = 0;
+    ErrorReason m_code = ErrorReason::None;
 };
 
 // The outcome of an operation that gives nothing else back.

@@ -1,29 +1,58 @@
 #pragma once
-// The reasons the platform layer words itself, beside the system's own (strerror), one constant
-// each: an Error made here carries them in English, and the windows' layers word each in the
-// person's language (common::SpanishErrorText). A constant that ends in a space is the beginning of
-// a reason that goes on with a number ("not enough free space for 4096 bytes").
+// The reasons the layers below the windows word themselves, beside the system's own (strerror):
+// one code each, in one list. An Error made with a code carries it beside its English words (what
+// Error::Text and the log quote); the windows' layers word each code in the person's language from
+// one table indexed by it (common/SpanishReasons.h). A code whose words end in a space begins a
+// reason that goes on with a detail, a number ("not enough free space for 4096 bytes").
+
+#include <cstddef>
 
 namespace platform {
 
-inline constexpr const char* kNotRegularFile = "not a regular file";
-inline constexpr const char* kNotPlainFile = "not a plain file";
-inline constexpr const char* kExistsNotFolder = "exists and is not a folder";
-inline constexpr const char* kNotFolder = "not a folder";
-inline constexpr const char* kNotPlainName = "not a plain name";
-inline constexpr const char* kHeldByAnotherProgram = "held open by another program";
-inline constexpr const char* kOtherFileSystemMounted = "another file system is mounted there";
-inline constexpr const char* kBelongsToAnotherUser = "belongs to another user";
-inline constexpr const char* kOthersHaveAccess = "others have access to it";
-inline constexpr const char* kLinkNeverFollowed = "it is a link, and a link is never followed here";
-inline constexpr const char* kOnAnotherFileSystem = "it lies on another file system than the drive mounted there";
-inline constexpr const char* kNotOpen = "not open";
-inline constexpr const char* kNotOpenForWriting = "not open for writing";
-inline constexpr const char* kNoLibraryLoaded = "no library is loaded";
-inline constexpr const char* kChangedWhileRead = "changed while it was read";
-inline constexpr const char* kNoRoomForVolume = "no room on the disk for this volume";
-inline constexpr const char* kNotEnoughFreeSpaceFor = "not enough free space for ";
-inline constexpr const char* kNoRoomForRecordOf = "no room on the disk for a record of ";
-inline constexpr const char* kLargerThan = "larger than ";
+enum class ErrorReason {
+    None,  // the system's reason, or words of the caller's own
+    NotRegularFile,
+    NotPlainFile,
+    ExistsNotFolder,
+    NotFolder,
+    NotPlainName,
+    HeldByAnotherProgram,
+    OtherFileSystemMounted,
+    BelongsToAnotherUser,
+    OthersHaveAccess,
+    LinkNeverFollowed,
+    OnAnotherFileSystem,
+    NotOpen,
+    NotOpenForWriting,
+    NoLibraryLoaded,
+    ChangedWhileRead,
+    NoRoomForVolume,
+    NotEnoughFreeSpaceFor,  // + a number of bytes
+    NoRoomForRecordOf,      // + a number of bytes
+    LargerThan,             // + a number of bytes
+    // A link that stands where a private folder of the program belongs; one that another user owns;
+    // one held open since the start (HeldFolder) that no longer stands at its path.
+    LinkAtPrivateFolder,
+    PrivateFolderOfOtherUser,
+    HeldFolderMoved,
+    // A link that may not be followed (MayFollowLink); a link, or something else as it was opened,
+    // where a folder belongs (FolderWalk).
+    LinkNotFollowed,
+    LinkInPlaceOfFolder,
+    SwappedForFolder,
+    // Names taken meanwhile by another user who can write beside them: a file's once it was named
+    // (AtomicFile::Commit), a new folder's temporary name, a new folder's name once it was renamed,
+    // and an extraction's folder, found replaced.
+    NameNotHeld,
+    TemporaryFolderSwapped,
+    NameTakenFromFolder,
+    HeldFolderReplaced,
+};
+
+// How many codes there are, None among them: the tables indexed by the code are this long.
+inline constexpr std::size_t kErrorReasonCount = static_cast<std::size_t>(ErrorReason::HeldFolderReplaced) + 1;
+
+// The code's English words; "" for None.
+const char* EnglishWords(ErrorReason reason);
 
 }  // namespace platform

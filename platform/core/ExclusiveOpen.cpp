@@ -40,7 +40,7 @@ Status OpenForTest(int folder, const char* name, const std::string& path, Unique
     }
     if (!S_ISLNK(link.st_mode) || !MayFollowLink(link.st_uid, target.st_uid)) {
         fd.Reset();
-        return Error("opening", path, kLinkNotFollowed);
+        return Error("opening", path, ErrorReason::LinkNotFollowed);
     }
     throughLink = true;
     return {};
@@ -57,7 +57,7 @@ Status TestNoWriteLock(const UniqueFd& fd, const std::string& path) {
     if (::fcntl(fd.Get(), F_OFD_GETLK, &probe) != 0)
         return Error::FromErrno("opening", path);
     if (probe.l_type != F_UNLCK)
-        return Error("opening", path, kHeldByAnother, kHeldByAnotherProgram);
+        return Error("opening", path, kHeldByAnother, ErrorReason::HeldByAnotherProgram);
     return {};
 }
 
@@ -98,7 +98,7 @@ Status OpenExclusiveRead(const FileInFolder& at, const std::string& path, Exclus
         file.headSize = 0;
         file.fd.Reset();
         const Error& why = at.folder->failure;
-        return Error(why.Action().empty() ? std::string("opening") : why.Action(), path, why.SystemCode(), why.Reason());
+        return why.Retold(why.Action().empty() ? std::string("opening") : why.Action(), path, why.SystemCode());
     }
     return OpenExclusiveReadAt(at.folder->fd.Get(), at.name.c_str(), path, file, failed);
 }
@@ -111,7 +111,7 @@ Status RetestExclusiveRead(const std::string& path, ExclusiveReadFile& file, Exc
     if (passed && ::fstat(file.fd.Get(), &info) != 0)
         passed = Error::FromErrno("reading", path);
     if (passed && !S_ISREG(info.st_mode))
-        passed = Error("reading", path, kNotARegularFile);
+        passed = Error("reading", path, ErrorReason::NotRegularFile);
     if (passed) {
         *failed = ExclusiveReadStep::Read;
         ssize_t n = 0;

@@ -33,10 +33,6 @@ enum class ExclusiveReadStep {
     Read,  // its first bytes could not be read
 };
 
-// The reason of a test that found something else than a regular file at the name (a folder, a
-// device, a FIFO).
-inline constexpr const char* kNotARegularFile = "not a regular file";
-
 // How many of a file's first bytes the read test reads.
 inline constexpr size_t kExclusiveReadHead = 4096;
 
@@ -66,7 +62,7 @@ struct ExclusiveReadFile {
 // bytes, on one open of the file. When all pass, `file` holds the file open for its reader, its offset
 // untouched (the test reads at a position), with the bytes read. Else `file` holds no file, and the
 // error of the first test that failed is returned with, in `failed`, its step. The open test fails as
-// TestExclusiveOpen does; a file that is not a regular one fails with the reason "not a regular file"
+// TestExclusiveOpen does; a file that is not a regular one fails with the reason NotRegularFile
 // (action "reading").
 Status OpenExclusiveRead(const std::string& path, ExclusiveReadFile& file, ExclusiveReadStep* failed);
 

@@ -53,12 +53,12 @@ bool File::OpenAt(std::shared_ptr<const UniqueFd> folder, const std::string& nam
     m_fd.Reset(fd);
     struct stat st {};
     if (regularOnly && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-        m_error = Error("opening", path, kNotRegularFile);
+        m_error = Error("opening", path, ErrorReason::NotRegularFile);
         Close();
         return false;
     }
     if (target == Target::OwnRegularFile && st.st_uid != ::geteuid()) {
-        m_error = Error("opening", path, EPERM, kBelongsToAnotherUser);
+        m_error = Error("opening", path, EPERM, ErrorReason::BelongsToAnotherUser);
         Close();
         return false;
     }

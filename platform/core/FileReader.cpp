@@ -37,7 +37,7 @@ bool FileReader::Opened(UniqueFd fd, const std::string& path, uint64_t sizeLimit
     struct stat info {};
     const bool queried = ::fstat(m_fd.Get(), &info) == 0;
     if (!queried || !S_ISREG(info.st_mode)) {
-        m_error = queried ? Error("reading", path, kNotRegularFile) : Error::FromErrno("reading", path);
+        m_error = queried ? Error("reading", path, ErrorReason::NotRegularFile) : Error::FromErrno("reading", path);
         Close();
         return false;
     }
@@ -50,7 +50,9 @@ bool FileReader::Opened(UniqueFd fd, const std::string& path, uint64_t sizeLimit
     return true;
 }
 
-Error FileReader::TooLarge() const { return Error("reading", m_path, kLargerThan + std::to_string(m_sizeLimit) + " bytes"); }
+Error FileReader::TooLarge() const {
+    return Error("reading", m_path, ErrorReason::LargerThan, std::to_string(m_sizeLimit) + " bytes");
+}
 
 long FileReader::Fail(Error error) {
     m_error = std::move(error);
@@ -59,7 +61,7 @@ long FileReader::Fail(Error error) {
 
 long FileReader::Read(void* buffer, size_t size) {
     if (!m_fd)
-        return Fail(Error("reading", m_path, kNotOpen));
+        return Fail(Error("reading", m_path, ErrorReason::NotOpen));
     for (;;) {
         const ssize_t n = ::read(m_fd.Get(), buffer, size);
         if (n >= 0) {
@@ -73,7 +75,7 @@ long FileReader::Read(void* buffer, size_t size) {
 
 long FileReader::ReadAt(uint64_t offset, void* buffer, size_t size) {
     if (!m_fd)
-        return Fail(Error("reading", m_path, kNotOpen));
+        return Fail(Error("reading", m_path, ErrorReason::NotOpen));
     for (;;) {
         const ssize_t n = ::pread(m_fd.Get(), buffer, size, static_cast<off_t>(offset));
         if (n >= 0)

@@ -177,15 +177,16 @@ Result<UniqueFd> OpenOwnFolderAt(const UniqueFd& above, const std::string& name,
         const int code = errno;
         struct stat st {};
         if ((code == ELOOP || code == ENOTDIR) && ::fstatat(above.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-            return S_ISLNK(st.st_mode) ? Error("making the private folder", path, ELOOP, kLinkAtPrivateFolder)
-                                       : Error("making the private folder", path, ENOTDIR, kExistsNotFolder);
+            return S_ISLNK(st.st_mode)
+                       ? Error("making the private folder", path, ELOOP, ErrorReason::LinkAtPrivateFolder)
+                       : Error("making the private folder", path, ENOTDIR, ErrorReason::ExistsNotFolder);
         return Error("opening", path, code);
     }
     struct stat st {};
     if (::fstat(folder.Get(), &st) != 0)
         return Error::FromErrno("reading the details of", path);
     if (st.st_uid != ::geteuid())
-        return Error("making the private folder", path, EPERM, kPrivateFolderOfOtherUser);
+        return Error("making the private folder", path, EPERM, ErrorReason::PrivateFolderOfOtherUser);
     return folder;
 }
 
@@ -194,7 +195,7 @@ Result<UniqueFd> OpenOwnFolderAt(const UniqueFd& above, const std::string& name,
 Result<UniqueFd> OpenPrivateFolder(const std::string& path) {
     const auto [parent, name] = SplitPrivatePath(path);
     if (name.empty())
-        return Error("making the private folder", path, EINVAL, kNotPlainName);
+        return Error("making the private folder", path, EINVAL, ErrorReason::NotPlainName);
     if (Status made = MakeFolders(parent, 0700); !made)
         return made.GetError();
     // The folder itself is made, opened and tightened by descriptors, never through a link: one
@@ -208,7 +209,7 @@ Result<UniqueFd> OpenPrivateFolder(const std::string& path) {
 
 Result<UniqueFd> OpenPrivateFolderIn(const UniqueFd& above, const std::string& name, const std::string& path) {
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
-        return Error("making the private folder", path, EINVAL, kNotPlainName);
+        return Error("making the private folder", path, EINVAL, ErrorReason::NotPlainName);
     if (::mkdirat(above.Get(), name.c_str(), 0700) != 0 && errno != EEXIST)
         return Error::FromErrno("creating", path);
     Result<UniqueFd> folder = OpenOwnFolderAt(above, name, path);
@@ -231,7 +232,7 @@ Status MakePrivateFolder(const std::string& path) {
 Status CheckPrivateFolder(const std::string& path) {
     const auto [parent, name] = SplitPrivatePath(path);
     if (name.empty())
-        return Error("making the private folder", path, EINVAL, kNotPlainName);
+        return Error("making the private folder", path, EINVAL, ErrorReason::NotPlainName);
     const UniqueFd above(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!above)
         return Error::FromErrno("opening", parent);
@@ -242,13 +243,14 @@ Status CheckPrivateFolder(const std::string& path) {
     if (::fstat(folder->Get(), &st) != 0)
         return Error::FromErrno("reading the details of", path);
     if ((st.st_mode & 077) != 0)
-        return Error("checking the private folder", path, kOthersHaveAccess);
+        return Error("checking the private folder", path, ErrorReason::OthersHaveAccess);
     return {};
 }
 
 bool IsUnsafePrivateFolder(const Error& error) {
-    return error.Reason() == kLinkAtPrivateFolder || error.Reason() == kPrivateFolderOfOtherUser ||
-           error.Reason() == kHeldFolderMoved;
+    const ErrorReason code = error.ReasonCode();
+    return code == ErrorReason::LinkAtPrivateFolder || code == ErrorReason::PrivateFolderOfOtherUser ||
+           code == ErrorReason::HeldFolderMoved;
 }
 
 Result<std::string> MakeUniqueFolder(const std::string& parent, const std::string& prefix) {

@@ -84,8 +84,8 @@ Status MakeFolders(const std::string& path, FileMode mode = 0777);
 // A folder private to this user (0700): the missing levels are made so, and the folder itself,
 // when it exists with access for others, is tightened to 0700. Folders above it that existed
 // are left as they are. The folder itself is made, opened and tightened without following a
-// link: a link at its name is refused (ELOOP, kLinkAtPrivateFolder) and left as it is, and so is
-// a folder that belongs to another user (EPERM, kPrivateFolderOfOtherUser): whoever owns it may
+// link: a link at its name is refused (ELOOP, LinkAtPrivateFolder) and left as it is, and so is
+// a folder that belongs to another user (EPERM, PrivateFolderOfOtherUser): whoever owns it may
 // read and swap what the program keeps there. The folder comes back open, for the caller to
 // reach what is inside through the descriptor rather than through the name again.
 Result<UniqueFd> OpenPrivateFolder(const std::string& path);
@@ -97,18 +97,9 @@ Status MakePrivateFolder(const std::string& path);
 // Success when a private folder stands at the path now: a folder of this user's own, not a link,
 // with no access for others. Nothing is made or changed.
 Status CheckPrivateFolder(const std::string& path);
-// The reason given for a link that stands where a private folder of the program belongs.
-inline constexpr const char* kLinkAtPrivateFolder =
-    "a link stands where the program's private folder belongs; not followed";
-// The reason given for a private folder of the program that another user owns.
-inline constexpr const char* kPrivateFolderOfOtherUser =
-    "the program's private folder belongs to another user; not used";
-// The reason given for a private folder of the program, held open since the start (HeldFolder),
-// that no longer stands at its path: moved away, or something else put at its name.
-inline constexpr const char* kHeldFolderMoved =
-    "the program's private folder opened at the start no longer stands at its path";
-// True when the failure is one of the three above: something stands at a private folder's name
-// that the program must not use at all (a failure to make it is not one).
+// True when the failure's reason is LinkAtPrivateFolder, PrivateFolderOfOtherUser or HeldFolderMoved
+// (ErrorReasons.h): something stands at a private folder's name that the program must not use at
+// all (a failure to make it is not one).
 bool IsUnsafePrivateFolder(const Error& error);
 // Makes a new folder of mode 0700 in `parent` (which must exist) named `prefix` followed by six
 // characters that no folder there had, and returns its path: a place no one else has seen.
@@ -141,8 +132,7 @@ Status RemoveTreeIn(const UniqueFd& folder, const std::string& name, const std::
 // A user who can plant a link in a tree a more privileged run reads must not reach through it what
 // only that run may read.
 bool MayFollowLink(uint32_t linkOwner, uint32_t targetOwner);
-// Why a link was not followed, for the messages that say so.
-inline constexpr const char* kLinkNotFollowed = "a link of another user to a file that user does not own: not followed";
+// (A link not followed fails with ErrorReason::LinkNotFollowed.)
 // True when both paths lead to the same file or folder (links followed); false when either is missing.
 bool SameFile(const std::string& a, const std::string& b);
 // The path with every link followed and "." and ".." resolved (realpath); a failure when the path

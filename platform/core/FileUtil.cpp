@@ -313,7 +313,7 @@ bool AtomicFile::OpenIn(std::shared_ptr<const UniqueFd> folder, const std::strin
 bool AtomicFile::Write(std::string_view data) {
     if (!m_fd || m_written) {
         if (!m_error.IsSet())
-            m_error = Error("writing", m_path, kNotOpenForWriting);
+            m_error = Error("writing", m_path, ErrorReason::NotOpenForWriting);
         return false;
     }
     while (!data.empty()) {
@@ -331,7 +331,7 @@ bool AtomicFile::Write(std::string_view data) {
 bool AtomicFile::FinishWriting() {
     if (!m_fd || m_written) {
         if (!m_error.IsSet())
-            m_error = Error("writing", m_path, kNotOpenForWriting);
+            m_error = Error("writing", m_path, ErrorReason::NotOpenForWriting);
         return false;
     }
     if (m_durability == Durability::crashSafe && fsync(m_fd.Get()) != 0)
@@ -377,7 +377,7 @@ bool AtomicFile::TargetExists() const {
 bool AtomicFile::FlushData() {
     if (!m_fd) {
         if (!m_error.IsSet())
-            m_error = Error("writing", m_path, kNotOpenForWriting);
+            m_error = Error("writing", m_path, ErrorReason::NotOpenForWriting);
         return false;
     }
     if (m_flushed)
@@ -391,7 +391,7 @@ bool AtomicFile::FlushData() {
 bool AtomicFile::FlushFinished() {
     if (!m_written) {
         if (!m_error.IsSet())
-            m_error = Error("writing", m_path, kNotOpenForWriting);
+            m_error = Error("writing", m_path, ErrorReason::NotOpenForWriting);
         return false;
     }
     if (!FlushData())
@@ -510,7 +510,7 @@ bool AtomicFile::Commit(std::shared_ptr<const UniqueFd>* folder, UniqueFd* file,
         // remove any more
         m_tempName.clear();
         Discard();
-        m_error = held ? Error("renaming", m_path, kNameNotHeld) : held.GetError();
+        m_error = held ? Error("renaming", m_path, ErrorReason::NameNotHeld) : held.GetError();
         return false;
     }
     if (m_fd) {

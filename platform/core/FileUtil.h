@@ -125,7 +125,7 @@ public:
     // Flushes, renames over the target and syncs the folder. False (target untouched) on failure;
     // also when, once named, the file's path (as `check` says) does not hold the file written
     // (another user who can write in a folder on its way moved the folder or the file away
-    // meanwhile): the file is then left wherever it was taken, and the failure says so (kNameNotHeld).
+    // meanwhile): the file is then left wherever it was taken, and the failure says so (NameNotHeld).
     // With `folder`, the file's hold on its folder is handed there once the file is named, for the
     // caller to close elsewhere, instead of being closed here; with `file` so is the file's own
     // descriptor, unchecked: only for a file whose close reports nothing (CloseReportsNothing).
@@ -181,9 +181,6 @@ private:
     bool m_linkedItself = false;  // named by a link of its own descriptor, no name taken over
     Error m_error;
 };
-
-// The reason a file fails when its path does not hold it once named (AtomicFile::Commit).
-inline constexpr const char* kNameNotHeld = "su nombre no quedó con el archivo escrito (otro lo movió o lo sustituyó)";
 
 Status WriteFileAtomic(const std::string& path, std::string_view content, FileMode mode = AtomicFile::kKeepMode);
 // The same in the folder open on `folder` (held from when it was checked: HeldFolder), relative to

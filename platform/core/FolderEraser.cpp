@@ -91,7 +91,7 @@ Status FolderEraser::OpenRoot(int parent, const std::string& name, const std::st
         if (errno == ELOOP || errno == ENOTDIR) {
             struct stat st {};
             if (fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
-                return Error("opening", root, kLinkNeverFollowed);
+                return Error("opening", root, ErrorReason::LinkNeverFollowed);
         }
         return Error::FromErrno("opening", root);
     }
@@ -108,7 +108,7 @@ Status FolderEraser::Open(const std::string& root, unsigned deviceMajor, unsigne
         return opened;
     if (major(m_device) != deviceMajor || minor(m_device) != deviceMinor) {
         m_root.Reset();
-        return Error("opening", root, kOnAnotherFileSystem);
+        return Error("opening", root, ErrorReason::OnAnotherFileSystem);
     }
     return {};
 }
@@ -164,7 +164,7 @@ bool FolderEraser::ListFolders(std::vector<std::string>& folders, const KeepGoin
             struct stat st {};
             if (fstatat(folder.Get(), entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
                 IsMountRoot(folder.Get(), entry.name.c_str(), m_device, st.st_dev)) {
-                Fail(Error("deleting", PathOf(relative), EBUSY, kOtherFileSystemMounted));
+                Fail(Error("deleting", PathOf(relative), EBUSY, ErrorReason::OtherFileSystemMounted));
                 continue;
             }
             folders.push_back(relative);

@@ -175,7 +175,7 @@ Result<UniqueFd> MakeGivenFolderAt(int parent, const std::string& name, const st
         return own.GetError();
     }
     if (!*own)
-        return Error("creating", path, EPERM, kTemporaryFolderSwapped);
+        return Error("creating", path, EPERM, ErrorReason::TemporaryFolderSwapped);
     const Status owner = GiveMadeFolder(folder, making, path);
     if (FolderMaker::GivenHook)
         FolderMaker::GivenHook(path);
@@ -191,14 +191,14 @@ Result<UniqueFd> MakeGivenFolderAt(int parent, const std::string& name, const st
     // wherever it was taken, with its owner and mode). So must its whole path: a folder above it
     // moved away, a link put in its place, leaves the folder at no name of its own.
     if (!NameHolds(parent, name, folder))
-        return Error("creating", path, EPERM, kNameTakenFromFolder);
+        return Error("creating", path, EPERM, ErrorReason::NameTakenFromFolder);
     const Result<bool> whole = WholePathHolds(path, folder);
     if (!whole) {
         RemoveMadeFolder(parent, name, folder);
         return whole.GetError();
     }
     if (!*whole)
-        return Error("creating", path, EPERM, kNameTakenFromFolder);
+        return Error("creating", path, EPERM, ErrorReason::NameTakenFromFolder);
     if (maker.made)
         maker.made(folder, path, making, owner);
     return folder;

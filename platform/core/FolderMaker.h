@@ -35,19 +35,11 @@ struct FolderMaker {
     static std::function<void(const std::string& path)> GivenHook;
 };
 
-// The reasons a folder made so fails when another user who can write beside it moved things: the
-// temporary name held something else than the empty folder just made (before anything was given),
-// or the name did not hold the folder made once it was renamed.
-inline constexpr const char* kTemporaryFolderSwapped =
-    "otra carpeta ocupó el nombre temporal de la carpeta nueva; no se usa";
-inline constexpr const char* kNameTakenFromFolder =
-    "el nombre no quedó con la carpeta hecha (otra la sustituyó); no se usa";
-
 // Makes the folder `name` of the folder open on `parent`, whose whole path is `path`, as `maker`
 // says, and returns it open. Where something took the name meanwhile, the temporary folder goes
 // and the failure has code EEXIST: the caller opens what is there. Where the temporary folder or
 // the name ended up holding anything but the folder made (another user moving folders beside
-// it), the failure says so (kTemporaryFolderSwapped, kNameTakenFromFolder) and nothing is made
+// it), the failure says so (TemporaryFolderSwapped, NameTakenFromFolder) and nothing is made
 // through it; else the failure is the system's.
 Result<UniqueFd> MakeGivenFolderAt(int parent, const std::string& name, const std::string& path,
                                    const FolderMaker& maker);

@@ -41,16 +41,18 @@ Result<UniqueFd> FollowAllowedLink(int parent, const std::string& name, const st
         return Error::FromErrno("opening", path);
     if (fstatat(parent, name.c_str(), &again, AT_SYMLINK_NOFOLLOW) != 0 || again.st_dev != link.st_dev ||
         again.st_ino != link.st_ino)
-        return Error("opening", path, ELOOP, kSwappedForFolder);
+        return Error("opening", path, ELOOP, ErrorReason::SwappedForFolder);
     if (!MayFollowLink(link.st_uid, led.st_uid))
-        return Error("opening", path, ELOOP, kLinkNotFollowed);
+        return Error("opening", path, ELOOP, ErrorReason::LinkNotFollowed);
     return target;
 }
 
 }  // namespace
 
 bool IsLinkInPlaceOfFolder(const Error& error) {
-    return error.SystemCode() == ELOOP && (error.Reason() == kLinkInPlaceOfFolder || error.Reason() == kSwappedForFolder);
+    const ErrorReason code = error.ReasonCode();
+    return error.SystemCode() == ELOOP &&
+           (code == ErrorReason::LinkInPlaceOfFolder || code == ErrorReason::SwappedForFolder);
 }
 
 int OpenWithoutLinks(int root, const std::string& relative, uint64_t flags, bool beneath) {
@@ -80,11 +82,11 @@ Error NotAFolder(int parent, const std::string& name, const std::string& path, i
     struct stat st {};
     if ((code == ELOOP || code == ENOTDIR) && fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         if (S_ISLNK(st.st_mode))
-            return Error("opening", path, ELOOP, kLinkInPlaceOfFolder);
+            return Error("opening", path, ELOOP, ErrorReason::LinkInPlaceOfFolder);
         if (!S_ISDIR(st.st_mode))
-            return Error("opening", path, ENOTDIR, kExistsNotFolder);
+            return Error("opening", path, ENOTDIR, ErrorReason::ExistsNotFolder);
         // a folder again by now: something else stood in its place at the open and was put back
-        return Error("opening", path, ELOOP, kSwappedForFolder);
+        return Error("opening", path, ELOOP, ErrorReason::SwappedForFolder);
     }
     return Error("opening", path, code);
 }

@@ -14,14 +14,8 @@
 
 namespace platform {
 
-// The reason given for a link that stands where a folder belongs.
-inline constexpr const char* kLinkInPlaceOfFolder = "a link stands where a folder belongs; not followed";
-// The reason given when something else stood where a folder belongs as it was opened, and the
-// folder was back when it was looked at again (swapped back and forth while the work runs).
-inline constexpr const char* kSwappedForFolder = "something else stood where a folder belongs as it was opened; not followed";
-
-// Whether `error` is the refusal of a link that stands where a folder belongs (kLinkInPlaceOfFolder),
-// or of whatever stood there as the folder was opened (kSwappedForFolder).
+// Whether `error` is the refusal of a link that stands where a folder belongs (LinkInPlaceOfFolder),
+// or of whatever stood there as the folder was opened (SwappedForFolder).
 bool IsLinkInPlaceOfFolder(const Error& error);
 
 // `relative` below `root` in one call that refuses every link, and with `beneath` anything
@@ -47,7 +41,7 @@ using OpenFolderPart =
 
 // The folder at `whole` (a WholeFolderPath), reached a part at a time from '/', each part opened by
 // `open` (OpenFolderAt where it is empty). A link in a part that ends at or before `ruleEnd` is
-// followed where the link rule allows it (else ELOOP with kLinkNotFollowed); anything else that is
+// followed where the link rule allows it (else ELOOP with LinkNotFollowed); anything else that is
 // not a folder is refused as NotAFolder tells it.
 Result<UniqueFd> WalkToFolder(const std::string& whole, size_t ruleEnd, const OpenFolderPart& open = {});
 

@@ -72,7 +72,7 @@ Result<HeldFolder> HeldFolder::OpenBelow(const std::string& name, bool privateFo
         return HeldFolder(std::move(*folder), path);
     }
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
-        return Error("opening", path, EINVAL, kNotPlainName);
+        return Error("opening", path, EINVAL, ErrorReason::NotPlainName);
     UniqueFd folder(::openat(m_fd->Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!folder)
         return Error::FromErrno("opening", path);
@@ -103,7 +103,7 @@ Result<bool> HeldFolder::StandsAtPath() const {
 Status HeldFolder::CheckStandsAtPath() const {
     const Result<bool> stands = StandsAtPath();
     if (stands && !*stands)
-        return Error("checking the folder", m_path, ENOENT, kHeldFolderMoved);
+        return Error("checking the folder", m_path, ENOENT, ErrorReason::HeldFolderMoved);
     if (LookedHook)
         LookedHook(m_path);
     return {};

@@ -50,7 +50,7 @@ public:
     // Whether the folder's path still leads to this folder, a link at its name or on its way
     // refused as RootFolder refuses it (PathReachesFolder); the failure where it cannot be looked at.
     Result<bool> StandsAtPath() const;
-    // Success when it does; else the refusal (kHeldFolderMoved) naming its path. A path that cannot
+    // Success when it does; else the refusal (HeldFolderMoved) naming its path. A path that cannot
     // be looked at is no refusal: the folder held is used all the same.
     Status CheckStandsAtPath() const;
 

@@ -48,9 +48,9 @@ LockHolder ReadHolder(const UniqueFd& fd) {
 Status PlainFileOfThisUser(const UniqueFd& fd, const std::string& path) {
     struct stat st {};
     if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
-        return Error("opening the lock file", path, kNotPlainFile);
+        return Error("opening the lock file", path, ErrorReason::NotPlainFile);
     if (st.st_uid != ::geteuid())
-        return Error("opening the lock file", path, EPERM, kLockFileOfOtherUser);
+        return Error("opening the lock file", path, EPERM, ErrorReason::BelongsToAnotherUser);
     return {};
 }
 

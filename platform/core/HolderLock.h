@@ -23,9 +23,6 @@ struct LockHolder {
     uint32_t pid = 0;
 };
 
-// The reason given for a lock file at the name that another user owns; it is not locked nor written.
-inline constexpr const char* kLockFileOfOtherUser = "the lock file belongs to another user";
-
 class HolderLock {
 public:
     explicit HolderLock(std::string path);

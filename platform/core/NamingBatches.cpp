@@ -414,7 +414,7 @@ size_t NamingBatches::NameShare(Batch& batch, const std::vector<size_t>& files,
             // told of the file's own folder: the flush names the first of the batch's folders there
             const Error& flush = failed->second;
             failures.push_back({i, {file.Path(), batch.sizes[i],
-                                    Error(flush.Action(), FolderOf(file.Path()), flush.SystemCode(), flush.Reason())}});
+                                    flush.Retold(flush.Action(), FolderOf(file.Path()), flush.SystemCode())}});
             file.Discard();
             continue;
         }
@@ -456,7 +456,7 @@ size_t NamingBatches::NameShare(Batch& batch, const std::vector<size_t>& files,
         for (const size_t i : there.files) {
             const std::string& path = batch.files[i].Path();
             failures.push_back({i, {path, batch.sizes[i],
-                                    held ? Error("renaming", path, kNameNotHeld)
+                                    held ? Error("renaming", path, ErrorReason::NameNotHeld)
                                          : Error("renaming", path, held.GetError().SystemCode())}});
         }
     }

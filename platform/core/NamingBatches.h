@@ -30,7 +30,7 @@
 // shares side by side (NamingShares.h).
 // Each name is looked at in its folder as it is given, and the path of each folder named in once
 // after the batch's names: a file whose name does not hold it, or whose folder was moved away from
-// its path meanwhile, is told as not named (kNameNotHeld) wherever it went.
+// its path meanwhile, is told as not named (NameNotHeld) wherever it went.
 // A look of the naming helper that finds no descriptor free (a folder's path, the last file named
 // in a folder flushed again) is made again once the writer, at its next wait for the batches, has
 // given back what it holds (SetGiveBack: its own helpers' files written ahead); a writer that finds

@@ -116,7 +116,7 @@ Result<UniqueFd> RootFolder::OpenFolder(std::string_view relative, bool create, 
         const std::string part = text.substr(start, end - start);
         const std::string path = PathOf(std::string_view(text).substr(0, end));
         if (part.empty() || part == "." || part == "..")
-            return Error("opening", path, EINVAL, kNotPlainName);
+            return Error("opening", path, EINVAL, ErrorReason::NotPlainName);
         Error makeFailure;
         bool madeHere = false;
         UniqueFd next = OpenOrMakeFolderAt(current.Get(), part, path, create, maker, makeFailure, madeHere);
@@ -136,7 +136,7 @@ Result<RootFolder::Parent> RootFolder::OpenParent(std::string_view relative, boo
     const size_t slash = relative.rfind('/');
     const std::string_view name = slash == std::string_view::npos ? relative : relative.substr(slash + 1);
     if (name.empty() || name == "." || name == "..")
-        return Error("opening", PathOf(relative), EINVAL, kNotPlainName);
+        return Error("opening", PathOf(relative), EINVAL, ErrorReason::NotPlainName);
     Result<UniqueFd> folder = OpenFolder(slash == std::string_view::npos ? std::string_view() : relative.substr(0, slash),
                                          create);
     if (!folder)

@@ -44,11 +44,11 @@ public:
     RootFolder& operator=(RootFolder&&) = default;
 
     // Opens the folder at `path`, following a link on its way only as the link rule allows (a link
-    // refused fails with ELOOP and kLinkNotFollowed, naming the path up to the link); with `create`,
+    // refused fails with ELOOP and LinkNotFollowed, naming the path up to the link); with `create`,
     // the missing folders are made (as `maker` says, FolderMaker.h; without one 0777 less the
     // umask), and with `made` their whole paths are added there, outermost first. `chosen`, when
     // given and `path` lies in it, is a folder the person chose: below it no link is followed at
-    // all (ELOOP with kLinkInPlaceOfFolder), as below the opened folder.
+    // all (ELOOP with LinkInPlaceOfFolder), as below the opened folder.
     static Result<RootFolder> Open(const std::string& path, bool create = false, const std::string& chosen = {},
                                    const FolderMaker* maker = nullptr, std::vector<std::string>* made = nullptr);
 
@@ -61,7 +61,7 @@ public:
     // The folder at `relative`, open for making, renaming and listing entries in it. With `create`
     // the missing folders are made (as Open makes them), and with `made` their relative paths are
     // added there, outermost first. A link, or anything else but a folder, where a folder belongs
-    // is refused and never followed: ELOOP with kLinkInPlaceOfFolder for a link, ENOTDIR for
+    // is refused and never followed: ELOOP with LinkInPlaceOfFolder for a link, ENOTDIR for
     // anything else.
     Result<UniqueFd> OpenFolder(std::string_view relative, bool create = false,
                                 std::vector<std::string>* made = nullptr, const FolderMaker* maker = nullptr) const;

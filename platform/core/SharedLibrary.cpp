@@ -53,7 +53,7 @@ void SharedLibrary::Close() {
 
 void* SharedLibrary::Symbol(const std::string& name) {
     if (!m_handle) {
-        m_error = Error("finding " + name + " in", m_path, kNoLibraryLoaded);
+        m_error = Error("finding " + name + " in", m_path, ErrorReason::NoLibraryLoaded);
         return nullptr;
     }
     dlerror();

@@ -266,8 +266,8 @@ void OpenCaFile(const std::string& path, FileReader& file) {
     if (file.Open(path))
         return;
     const Error& failure = file.GetError();
-    throw ECSmtp(ECSmtp::unreadableCaFile, {.failure = Error("reading the mail server's CA file", failure.Path(),
-                                                             failure.SystemCode(), failure.Reason())});
+    throw ECSmtp(ECSmtp::unreadableCaFile,
+                 {.failure = failure.Retold("reading the mail server's CA file", failure.Path(), failure.SystemCode())});
 }
 
 // libcurl's progress hook, called while it connects and sends: a non-zero answer ends the transfer.

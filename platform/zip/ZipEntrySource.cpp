@@ -25,7 +25,7 @@ namespace {
 
 // What was read of the file is no one version of it.
 [[noreturn]] void ThrowChanged(const std::string& path) {
-    throw CZipException(CZipException::fileChanged, Error("reading", path, kChangedWhileRead));
+    throw CZipException(CZipException::fileChanged, Error("reading", path, ErrorReason::ChangedWhileRead));
 }
 
 }  // namespace
@@ -39,7 +39,7 @@ ZipFileSource::ZipFileSource(const std::string& path) : m_path(path) {
     if (fstat(m_ownFd.Get(), &st) != 0)
         Fail("opening", path);
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
-        throw CZipException(CZipException::fileError, Error("opening", path, kNotRegularFile));
+        throw CZipException(CZipException::fileError, Error("opening", path, ErrorReason::NotRegularFile));
     m_mode = st.st_mode;
     m_size = static_cast<uint64_t>(st.st_size);
     m_modificationTime = st.st_mtime;
@@ -58,13 +58,13 @@ ZipFileSource::ZipFileSource(const std::string& path, const ExclusiveReadFile& o
       m_modificationTime(opened.modificationTime),
       m_owner{opened.uid, opened.gid} {
     if (!S_ISREG(m_mode))
-        throw CZipException(CZipException::fileError, Error("opening", path, kNotRegularFile));
+        throw CZipException(CZipException::fileError, Error("opening", path, ErrorReason::NotRegularFile));
 }
 
 ZipFileSource::ZipFileSource(const std::string& path, mode_t mode, time_t modificationTime, ZipUnixOwner owner)
     : m_path(path), m_mode(mode), m_modificationTime(modificationTime), m_owner(owner) {
     if (!S_ISDIR(m_mode))
-        throw CZipException(CZipException::fileError, Error("opening", path, kNotFolder));
+        throw CZipException(CZipException::fileError, Error("opening", path, ErrorReason::NotFolder));
 }
 
 ZipFileSource::~ZipFileSource() = default;

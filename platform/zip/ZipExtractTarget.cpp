@@ -95,8 +95,9 @@ void ZipExtractFolders::ThrowIfRefused(const std::string& path) const {
 }
 
 void ZipExtractFolders::NoteRefusal(const Error& error) {
-    if (error.Reason() != kTemporaryFolderSwapped && error.Reason() != kNameTakenFromFolder &&
-        error.Reason() != kHeldFolderReplaced)
+    const ErrorReason code = error.ReasonCode();
+    if (code != ErrorReason::TemporaryFolderSwapped && code != ErrorReason::NameTakenFromFolder &&
+        code != ErrorReason::HeldFolderReplaced)
         return;
     m_refused.push_back(error);
     if (m_maker)
@@ -116,7 +117,7 @@ void ZipExtractFolders::Hold(const std::string& path, const UniqueFd& folder, bo
         held->second = *identity;
         return;
     }
-    const Error replaced("opening", path, kHeldFolderReplaced);
+    const Error replaced("opening", path, ErrorReason::HeldFolderReplaced);
     NoteRefusal(replaced);
     throw CZipException(CZipException::fileError, replaced);
 }
@@ -156,7 +157,7 @@ void ZipExtractFolders::HoldAbove(const std::string& root, const std::string& re
         // the folders just made stand in another folder than the one held: removed, deepest first,
         // where still empty
         RemoveMadeAbove(relative, folder, madeNow, reached);
-        const Error replaced("opening", whole, kHeldFolderReplaced);
+        const Error replaced("opening", whole, ErrorReason::HeldFolderReplaced);
         NoteRefusal(replaced);
         throw CZipException(CZipException::fileError, replaced);
     }
@@ -210,7 +211,7 @@ UniqueFd ZipExtractFolders::Create(const std::string& root, const std::string& r
     }
     if (std::find(gone.begin(), gone.end(), relative) != gone.end()) {
         // the folder made is gone, and another stands at its name
-        const Error replaced("opening", path, kHeldFolderReplaced);
+        const Error replaced("opening", path, ErrorReason::HeldFolderReplaced);
         NoteRefusal(replaced);
         throw CZipException(CZipException::fileError, replaced);
     }
@@ -266,8 +267,9 @@ void ZipExtractSpace::Claim(const std::string& folder, uint64_t size, const std:
         return;
     }
     if (size / free.blockSize > free.blocks)
-        throw CZipException(CZipException::fileError, Error("extracting", target, ENOSPC,
-                                                             kNotEnoughFreeSpaceFor + std::to_string(size) + " bytes"));
+        throw CZipException(CZipException::fileError,
+                            Error("extracting", target, ENOSPC, ErrorReason::NotEnoughFreeSpaceFor,
+                                  std::to_string(size) + " bytes"));
     const uint64_t taken = size / free.blockSize + (size % free.blockSize != 0);
     free.blocks -= std::min(free.blocks, taken);
     m_free[folder] = free;

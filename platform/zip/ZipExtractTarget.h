@@ -25,11 +25,6 @@
 
 namespace platform::zip {
 
-// The reason a folder fails that this extraction opened or made before and finds another folder at
-// its name now (another user who can write beside it moved it away and put hers there).
-inline constexpr const char* kHeldFolderReplaced =
-    "otra carpeta ocupa ahora el nombre de la carpeta en la que se estaba extrayendo; no se usa";
-
 // The entry's path relative to the target folder ('/' separators, no empty or "." parts); only
 // the last part without keepPath. Throws CZipException unsafeName for an absolute path, a ".."
 // part or a NUL byte (in the dos form also a drive letter), and for a name with nothing left.
@@ -84,7 +79,7 @@ public:
     // Forgets which folders were made and the target folders: one may have been removed or
     // replaced since (a file of the extraction could not be created), so the next Create looks again.
     // What each folder was stays held: one made again in the place of one removed is the
-    // extraction's, another folder found at its name is refused (kHeldFolderReplaced).
+    // extraction's, another folder found at its name is refused (HeldFolderReplaced).
     // A folder refused because something else took its place as it was made (FolderMaker.h) stays
     // refused, with every folder below it, for the rest of the extraction: what stands at its name
     // now is not the extraction's.
@@ -113,7 +108,7 @@ private:
     // Notes `error` when it is such a refusal.
     void NoteRefusal(const Error& error);
     // Holds what the folder open on `folder` at the whole path `path` is, made by this call
-    // (`madeNow`) or found; throws kHeldFolderReplaced, refusing it for the rest of the extraction,
+    // (`madeNow`) or found; throws HeldFolderReplaced, refusing it for the rest of the extraction,
     // where it was found and another folder was held at that path.
     void Hold(const std::string& path, const UniqueFd& folder, bool madeNow);
     static std::string WholePath(const std::string& root, const std::string& relative);

@@ -145,7 +145,7 @@ void ZipSplitSink::Write(const uint8_t* data, size_t size) {
             NextVolume(size);
             if (Room() == 0)
                 throw CZipException(CZipException::fileError,
-                                    Error("writing", m_volumePath, kNoRoomForVolume));
+                                    Error("writing", m_volumePath, ErrorReason::NoRoomForVolume));
             continue;
         }
         const size_t n = static_cast<size_t>(std::min<uint64_t>(size, Room()));
@@ -164,7 +164,8 @@ void ZipSplitSink::KeepTogether(size_t size) {
     NextVolume(size);
     if (size > Room())
         throw CZipException(CZipException::fileError,
-                            Error("writing", m_volumePath, kNoRoomForRecordOf + std::to_string(size) + " bytes"));
+                            Error("writing", m_volumePath, ErrorReason::NoRoomForRecordOf,
+                                  std::to_string(size) + " bytes"));
 }
 
 void ZipSplitSink::TruncateTo(uint64_t position) {

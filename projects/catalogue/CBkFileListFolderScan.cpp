@@ -10,6 +10,7 @@
 #include "common/CZkProgressSink.h"
 #include "common/PathText.h"
 #include "common/SpanishErrors.h"
+#include "common/SpanishReasons.h"
 #include "common/TimeSizeSystem.h"
 #include "platform/core/DirectoryListAhead.h"
 #include "platform/core/DirectoryReader.h"
@@ -109,7 +110,7 @@ bool CBkFileListFolder::ScanDirectory(const std::string& dir, TimeMode timeMode,
         if (item.isLink && item.kind == platform::DirectoryItem::Kind::File &&
             !platform::MayFollowLink(item.linkOwner, item.owner)) {
             Warn("Se omite el enlace [" + dir + item.name + "]: " +
-                 common::SpanishErrorText(platform::Error("", "", platform::kLinkNotFollowed)));
+                 common::SpanishWords(platform::ErrorReason::LinkNotFollowed));
             continue;
         }
         if (!storableFolder || !StorableName(item.name)) {

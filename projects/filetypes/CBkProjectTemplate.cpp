@@ -56,7 +56,7 @@ bool CBkProjectTemplate::Save() {
                                             projects::CheckLineText(BkPath, "La ruta de copia"),
                                             IncludeTypes.CheckStoredTexts(), ExcludeTypes.CheckStoredTexts()})
         if (!checked) {
-            m_error = platform::Error("writing", path, checked.GetError().Reason());
+            m_error = checked.GetError().Retold("writing", path, 0);
             return false;
         }
     if (!m_folder) {

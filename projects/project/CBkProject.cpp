@@ -376,7 +376,7 @@ platform::Result<platform::zip::ZipPassword> CBkProject::ReadPassword() const {
                                std::string("se guardó con otra clave de cifrado que la de ") + ScrambleKey::kFileName);
     platform::Result<platform::zip::ZipPassword> plain = CZkBkPassword::UnscrambleExactly(m_password);
     if (!plain && !ScrambleKey::Current().empty())
-        return platform::Error("reading", PasswordPath(), plain.GetError().Reason());
+        return plain.GetError().Retold("reading", PasswordPath(), 0);
     return plain;
 }
 
@@ -523,7 +523,7 @@ platform::HeldFolder CBkProject::ProjectsFolderHeld() const {
 platform::Result<platform::HeldFolder> CBkProject::FolderToSave(const platform::HeldFolder& projects, bool& made) const {
     made = false;
     const auto cannotMake = [this](const platform::Status& failed) {
-        return platform::Error("Cannot create the project folder", m_folderPath, failed.GetError().Reason());
+        return failed.GetError().Retold("Cannot create the project folder", m_folderPath, 0);
     };
     if (!projects.IsOpen()) {
         if (common::FileExists(m_folderPath))

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <set>
@@ -15,6 +16,7 @@
 #include <system_error>
 
 #include "common/SpanishErrors.h"
+#include "common/SpanishReasons.h"
 #include "platform/core/ErrorReasons.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/FileUtil.h"
@@ -37,8 +39,9 @@ TEST(SpanishErrors, ActionsAndSystemReasonsReadInSpanish) {
         {platform::Error("changing the permissions of", "/a", EPERM), "cambiar los permisos de /a: no tiene permiso"},
         {platform::Error("changing the owner of", "/r/d", EPERM), "cambiar el propietario de /r/d: no tiene permiso"},
         // the layers' own reasons, whole or with a number after them
-        {platform::Error("opening", "/r/x", ENOTDIR, "exists and is not a folder"), "abrir /r/x: existe y no es una carpeta"},
-        {platform::Error("extracting", "/r/big", ENOSPC, "not enough free space for 8388608 bytes"),
+        {platform::Error("opening", "/r/x", ENOTDIR, platform::ErrorReason::ExistsNotFolder),
+         "abrir /r/x: existe y no es una carpeta"},
+        {platform::Error("extracting", "/r/big", ENOSPC, platform::ErrorReason::NotEnoughFreeSpaceFor, "8388608 bytes"),
          "extraer /r/big: no hay espacio libre para 8388608 bytes"},
         // A reason the program gave in its own words, an action or a code without words here: as they stand.
         {platform::Error("writing", "/a", "no se leyó entero"), "escribir /a: no se leyó entero"},
@@ -117,7 +120,8 @@ TEST(SpanishErrors, ArchiveFailuresReadInSpanish) {
         // the stops in the windows' words
         {CZipException(CZipException::abortedSafely, "/b/a.zip"), "Se detuvo la acción sin dañar nada. (/b/a.zip)"},
         // a failure on a file with a reason of the platform layer's own
-        {CZipException(CZipException::fileChanged, platform::Error("reading", "/src/a", platform::kChangedWhileRead)),
+        {CZipException(CZipException::fileChanged,
+                       platform::Error("reading", "/src/a", platform::ErrorReason::ChangedWhileRead)),
          "El archivo cambió mientras se leía. (leer /src/a: cambió mientras se leía)"},
     };
     for (const auto& c : cases) {
@@ -145,29 +149,35 @@ TEST(SpanishErrors, TheLogQuotesTheLayersTextWithItsDetailInSpanish) {
         EXPECT_EQ(common::ArchiveLogText(c.failure), c.logged);
 }
 
-// Every reason the platform layer words itself reads in Spanish: none of its English words is left.
-TEST(SpanishErrors, EveryReasonOfThePlatformLayerReadsInSpanish) {
-    const std::string reasons[] = {
-        platform::kNotRegularFile,       platform::kNotPlainFile,
-        platform::kExistsNotFolder,      platform::kNotFolder,
-        platform::kNotPlainName,         platform::kHeldByAnotherProgram,
-        platform::kOtherFileSystemMounted, platform::kBelongsToAnotherUser,
-        platform::kOthersHaveAccess,     platform::kLinkNeverFollowed,
-        platform::kOnAnotherFileSystem,  platform::kNotOpen,
-        platform::kNotOpenForWriting,    platform::kNoLibraryLoaded,
-        platform::kChangedWhileRead,     platform::kNoRoomForVolume,
-        std::string(platform::kNotEnoughFreeSpaceFor) + "4096 bytes",
-        std::string(platform::kNoRoomForRecordOf) + "4096 bytes",
-        std::string(platform::kLargerThan) + "4096 bytes",
-        platform::kLinkInPlaceOfFolder,  platform::kSwappedForFolder,
-        platform::kLinkNotFollowed,
-    };
-    for (const std::string& reason : reasons) {
-        const std::string text = common::SpanishErrorText(platform::Error("reading", "/a", reason));
-        ASSERT_TRUE(text.starts_with("leer /a: ")) << text;
-        ASSERT_FALSE(testsupport::EnglishWordsIn(reason).empty()) << reason;  // the check below would see it
+// Every reason the layers below word themselves, every code of the list, has English words of its
+// own and a Spanish row of its own, and reads in Spanish: none of its English words is left. A code
+// whose words go on with a number goes on with it in Spanish too.
+TEST(SpanishErrors, EveryReasonCodeHasItsOwnWordsAndReadsInSpanish) {
+    std::set<std::string> english;
+    std::set<std::string> spanish;
+    for (std::size_t i = 1; i < platform::kErrorReasonCount; ++i) {
+        const auto code = static_cast<platform::ErrorReason>(i);
+        const std::string words = platform::EnglishWords(code);
+        SCOPED_TRACE(words);
+        ASSERT_FALSE(testsupport::EnglishWordsIn(words).empty());  // the check below would see it
+        EXPECT_TRUE(english.insert(words).second) << "two codes with these words";
+        const std::string inSpanish = common::SpanishWords(code);
+        EXPECT_TRUE(spanish.insert(inSpanish).second) << "two codes with the Spanish words " << inSpanish;
+        EXPECT_TRUE(testsupport::EnglishWordsIn(inSpanish).empty()) << inSpanish;
+        const std::string detail = words.ends_with(' ') ? "4096 bytes" : "";
+        EXPECT_EQ(inSpanish.ends_with(' '), !detail.empty()) << inSpanish;
+        const platform::Error error("reading", "/a", code, detail);
+        EXPECT_EQ(error.Reason(), words + detail);
+        EXPECT_EQ(error.ReasonDetail(), detail);
+        const std::string text = common::SpanishErrorText(error);
         EXPECT_TRUE(testsupport::EnglishWordsIn(text).empty()) << text;
+        if (!platform::IsUnsafePrivateFolder(error))  // else worded whole (UnsafePrivateFolderText)
+            EXPECT_EQ(text, "leer /a: " + inSpanish + detail);
     }
+    EXPECT_STREQ(platform::EnglishWords(platform::ErrorReason::None), "");
+    EXPECT_STREQ(common::SpanishWords(platform::ErrorReason::None), "");
+    // the count reaches the last code: one added after it would have words past the count
+    EXPECT_STREQ(platform::EnglishWords(static_cast<platform::ErrorReason>(platform::kErrorReasonCount)), "");
 }
 
 // Every failure of the mail client reads in Spanish, whatever English libcurl and the server add: its

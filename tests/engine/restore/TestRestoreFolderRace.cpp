@@ -24,7 +24,6 @@
 #include "platform/core/FileUtil.h"
 #include "platform/core/FolderMaker.h"
 #include "platform/core/TempFiles.h"
-#include "platform/zip/ZipExtractTarget.h"
 #include "tests/engine/restore/RestoreHome.h"
 #include "tests/support/OtherUser.h"
 #include "tests/support/TempDir.h"
@@ -33,6 +32,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using testsupport::RestoreHome;
+
+// The words the list of failures reads for the names she takes: a new folder's temporary name, its
+// name once renamed, a file's name once written, and a folder the extraction holds.
+constexpr const char* kTemporaryNameTaken = "otra carpeta ocupó el nombre temporal de la carpeta nueva; no se usa";
+constexpr const char* kFolderNameTaken = "el nombre no quedó con la carpeta hecha (otra la sustituyó); no se usa";
+constexpr const char* kFileNameTaken = "su nombre no quedó con el archivo escrito (otro lo movió o lo sustituyó)";
+constexpr const char* kExtractionFolderReplaced =
+    "otra carpeta ocupa ahora el nombre de la carpeta en la que se estaba extrayendo; no se usa";
 
 constexpr uid_t kHer = testsupport::kNobody;
 constexpr mode_t kHerMode = 0755;
@@ -178,8 +185,8 @@ TEST_F(RestoreFolderRace, HerFoldersSwappedInAtEitherMomentFailNamedAndKeepEvery
     const int taken = ExpectNothingOfHersTakenAndEveryCountedFileAtItsName(into, kFolders, outcome);
     EXPECT_EQ(taken, static_cast<int>(beforeRename.size())) << "the renames took her folders to their names";
     EXPECT_EQ(outcome.counts.failed, static_cast<int>(beforeOpen.size() + beforeRename.size()));
-    EXPECT_TRUE(testsupport::Mentions(outcome.failed, platform::kTemporaryFolderSwapped));
-    EXPECT_TRUE(testsupport::Mentions(outcome.failed, platform::kNameTakenFromFolder));
+    EXPECT_TRUE(testsupport::Mentions(outcome.failed, kTemporaryNameTaken));
+    EXPECT_TRUE(testsupport::Mentions(outcome.failed, kFolderNameTaken));
     for (const int i : beforeOpen)
         EXPECT_FALSE(fs::exists(fs::symlink_status(into + FolderName(i)))) << i;
 }
@@ -195,8 +202,8 @@ TEST_F(RestoreFolderRace, HerLinkInPlaceOfAFolderHigherUpFailsWhatIsBelowIt) {
         bool asFolderIsMade;  // else as the file is written
         const char* reason;
     };
-    for (const Case& c : {Case{"file written", false, platform::kNameNotHeld},
-                          Case{"folder made", true, platform::kNameTakenFromFolder}}) {
+    for (const Case& c : {Case{"file written", false, kFileNameTaken},
+                          Case{"folder made", true, kFolderNameTaken}}) {
         SCOPED_TRACE(c.moment);
         RestoreHome m;
         m.AddProject();
@@ -298,7 +305,7 @@ TEST_F(RestoreFolderRace, HerFolderPutAtTheNameOfAFolderBeingFilledTakesNoFileOf
         EXPECT_EQ(outcome.counts.failed, kFiles);
         EXPECT_TRUE(testsupport::Mentions(outcome.failed, into + c.files + "f"));
         if (c.threads == 1) {  // the helpers keep the folder they hold: their files land in the one moved away
-            EXPECT_TRUE(testsupport::Mentions(outcome.failed, platform::zip::kHeldFolderReplaced));
+            EXPECT_TRUE(testsupport::Mentions(outcome.failed, kExtractionFolderReplaced));
         }
     }
 }

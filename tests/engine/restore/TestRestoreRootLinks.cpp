@@ -139,7 +139,8 @@ TEST(RestoreRootLinks, BelowTheChosenFolderNoLinkIsFollowed) {
             << ::testing::PrintToString(outcome.failed);
         if (midway) {
             EXPECT_TRUE(Mentions(outcome.failed, chosen + first + "sub/b.txt: renombrar " + chosen + first +
-                                                     "sub/b.txt: " + platform::kNameNotHeld))
+                                                     "sub/b.txt: su nombre no quedó con el archivo escrito "
+                                                     "(otro lo movió o lo sustituyó)"))
                 << ::testing::PrintToString(outcome.failed);
             EXPECT_EQ(ReadAll(srcBelow + ".old/one/sub/b.txt"), "first b");
         }

@@ -133,7 +133,8 @@ TEST(ExclusiveOpen, ALinkOfAnotherUserIsFollowedOnlyToThatUsersOwnFiles) {
         EXPECT_EQ(opened.Ok(), c.followed) << c.link << ": " << opened.GetError().Text();
         EXPECT_EQ(platform::TestExclusiveOpen(link).Ok(), c.followed) << c.link;
         if (!c.followed) {
-            EXPECT_EQ(opened.GetError().Text(), "opening " + link + ": " + platform::kLinkNotFollowed);
+            EXPECT_EQ(opened.GetError().Text(),
+                      "opening " + link + ": " + platform::EnglishWords(platform::ErrorReason::LinkNotFollowed));
         }
         // by its name in its folder, the same
         auto folder = std::make_shared<platform::OpenedFolder>();
@@ -172,7 +173,8 @@ TEST(ExclusiveOpen, AFileInAnOpenedFolderIsReadFromThatFolder) {
     auto refused = std::make_shared<OpenedFolder>();
     refused->failure = again.GetError();
     const Status failed = OpenExclusiveRead(FileInFolder{refused, "doc.txt"}, mine, file, &step);
-    EXPECT_EQ(failed.GetError().Text(), "opening " + mine + ": " + kLinkInPlaceOfFolder);
+    EXPECT_EQ(failed.GetError().Text(),
+              "opening " + mine + ": " + platform::EnglishWords(platform::ErrorReason::LinkInPlaceOfFolder));
     EXPECT_TRUE(IsLinkInPlaceOfFolder(failed.GetError()));
     EXPECT_FALSE(file.fd.IsOpen());
 }

@@ -102,7 +102,7 @@ TEST(FileSystem, MakePrivateFolderRefusesALinkAtItsName) {
         const Status made = MakePrivateFolder(dir / ("hers/" + name));
         ASSERT_FALSE(made.Ok()) << name;
         EXPECT_EQ(made.GetError().SystemCode(), ELOOP) << name;
-        EXPECT_EQ(made.GetError().Reason(), kLinkAtPrivateFolder) << name;
+        EXPECT_EQ(made.GetError().ReasonCode(), platform::ErrorReason::LinkAtPrivateFolder) << name;
         EXPECT_NE(made.GetError().Text().find("hers/" + name), std::string::npos) << made.GetError().Text();
     }
     struct stat st {};
@@ -127,7 +127,7 @@ TEST(FileSystem, APrivateFolderOfAnotherUserIsRefusedAndLeftAsItIs) {
         const Result<UniqueFd> opened = OpenPrivateFolder(hers);
         ASSERT_FALSE(opened.Ok()) << mode;
         EXPECT_EQ(opened.GetError().SystemCode(), EPERM);
-        EXPECT_EQ(opened.GetError().Reason(), kPrivateFolderOfOtherUser);
+        EXPECT_EQ(opened.GetError().ReasonCode(), platform::ErrorReason::PrivateFolderOfOtherUser);
         EXPECT_TRUE(IsUnsafePrivateFolder(opened.GetError()));
         EXPECT_FALSE(CheckPrivateFolder(hers).Ok());
         struct stat st {};

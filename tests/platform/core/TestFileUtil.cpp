@@ -412,7 +412,7 @@ TEST(FileUtil, AFileWhosePathNoLongerHoldsItOnceNamedFails) {
         EXPECT_FALSE(file.Commit());
         AtomicFile::WrittenHook = nullptr;
         EXPECT_EQ(file.GetError().Path(), path);
-        EXPECT_EQ(file.GetError().Reason(), kNameNotHeld);
+        EXPECT_EQ(file.GetError().ReasonCode(), platform::ErrorReason::NameNotHeld);
         EXPECT_TRUE(std::filesystem::is_empty(folder));
         EXPECT_EQ(dir.ReadFile(std::string(c.name) + " moved/file"), "new");
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder + " moved"), {}), 1) << "nothing beside it";
@@ -439,7 +439,7 @@ TEST(FileUtil, AFileWhosePathIsTooLongToLookUpAtOnceFailsOnceItsFolderMovedAway)
         };
         EXPECT_FALSE(file.Commit());
         AtomicFile::WrittenHook = nullptr;
-        EXPECT_EQ(file.GetError().Reason(), kNameNotHeld);
+        EXPECT_EQ(file.GetError().ReasonCode(), platform::ErrorReason::NameNotHeld);
         EXPECT_TRUE(std::filesystem::is_empty(top));
         EXPECT_TRUE(RemoveTree(top + " moved").Ok());
     }
@@ -459,7 +459,7 @@ TEST(FileUtil, AFileWhosePathCannotBeLookedAtOnceNamedFails) {
         if (!file.Open(place.hers + "/file", 0600, AtomicFile::Durability::replaceSafe) || !file.Write("new"))
             return 2;
         AtomicFile::WrittenHook = [&](const std::string&) { place.move.Ask(); };
-        return !file.Commit() && file.GetError().Reason() == kNameNotHeld ? 0 : 1;
+        return !file.Commit() && file.GetError().ReasonCode() == platform::ErrorReason::NameNotHeld ? 0 : 1;
     });
     EXPECT_TRUE(place.move.Acted());
     EXPECT_EQ(named, 0) << "2: not written; 1: named, or failed for another reason";

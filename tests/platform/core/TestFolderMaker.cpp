@@ -175,11 +175,11 @@ namespace {
 struct SwapCase {
     const char* name;
     bool beforeOpen;
-    const char* reason;
+    platform::ErrorReason reason;
 };
 constexpr SwapCase kSwapCases[] = {
-    {"BeforeTheOpen", true, kTemporaryFolderSwapped},
-    {"BeforeTheRename", false, kNameTakenFromFolder},
+    {"BeforeTheOpen", true, platform::ErrorReason::TemporaryFolderSwapped},
+    {"BeforeTheRename", false, platform::ErrorReason::NameTakenFromFolder},
 };
 
 class FolderMakerSwapped : public ::testing::TestWithParam<std::tuple<bool, SwapCase>> {
@@ -241,7 +241,7 @@ TEST_P(FolderMakerSwapped, HerFolderAtTheTemporaryNameIsNeverGivenNorNamedAsTheM
     const Result<UniqueFd> folder = opened->OpenFolder("target", true, &made, &maker);
     ASSERT_FALSE(folder);
     EXPECT_EQ(folder.GetError().Path(), target);
-    EXPECT_EQ(folder.GetError().Reason(), c.reason);
+    EXPECT_EQ(folder.GetError().ReasonCode(), c.reason);
     EXPECT_TRUE(made.empty());
     EXPECT_TRUE(told.empty());
 
@@ -279,7 +279,7 @@ TEST(FolderMaker, AFolderWhosePathCannotBeLookedAtOnceNamedFails) {
         FolderMaker::GivenHook = [&](const std::string&) { place.move.Ask(); };
         const FolderMaker maker;
         const Result<UniqueFd> folder = opened->OpenFolder("new", true, nullptr, &maker);
-        return !folder && folder.GetError().Reason() == std::string(kNameTakenFromFolder) ? 0 : 1;
+        return !folder && folder.GetError().ReasonCode() == platform::ErrorReason::NameTakenFromFolder ? 0 : 1;
     });
     EXPECT_TRUE(place.move.Acted());
     EXPECT_EQ(made, 0) << "2: her folder not opened; 1: made, or failed for another reason";

@@ -86,7 +86,7 @@ TEST(HeldFolder, FoldersInItAreOpenedThroughItWithoutALinkAtTheirName) {
         << linked.GetError().Text();
     const platform::Result<HeldFolder> privateLinked = held->OpenPrivateIn("Linked");
     ASSERT_FALSE(privateLinked);
-    EXPECT_EQ(privateLinked.GetError().Reason(), platform::kLinkAtPrivateFolder);
+    EXPECT_EQ(privateLinked.GetError().ReasonCode(), platform::ErrorReason::LinkAtPrivateFolder);
     EXPECT_FALSE(held->OpenIn("..")) << "a plain name only";
 
     fs::rename(dir / "home", dir / "moved");

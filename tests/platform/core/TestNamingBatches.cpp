@@ -325,7 +325,7 @@ TEST(NamingBatches, AFolderMovedAwayWhileItsFilesAreNamedFailsEveryFileNamedTher
     for (size_t i = 0; i < failures.size(); ++i) {
         const std::string name = std::string(1, static_cast<char>('a' + i)) + ".txt";
         EXPECT_EQ(failures[i].path, top + "mine/" + name);
-        EXPECT_EQ(failures[i].error.Reason(), kNameNotHeld);
+        EXPECT_EQ(failures[i].error.ReasonCode(), platform::ErrorReason::NameNotHeld);
         EXPECT_EQ(Content(top + "moved/" + name), "new " + name);
     }
     EXPECT_TRUE(fs::is_empty(top + "mine"));
@@ -359,8 +359,8 @@ std::vector<NamingBatches::Failure> NamedInOneBatch(const std::shared_ptr<const 
 
 // Both files failed as not named.
 bool BothNotNamed(const std::vector<NamingBatches::Failure>& failures) {
-    return failures.size() == 2 && failures[0].error.Reason() == kNameNotHeld &&
-           failures[1].error.Reason() == kNameNotHeld;
+    return failures.size() == 2 && failures[0].error.ReasonCode() == platform::ErrorReason::NameNotHeld &&
+           failures[1].error.ReasonCode() == platform::ErrorReason::NameNotHeld;
 }
 
 // The same move where the folder's path is longer than the system looks up in one call (a deep

@@ -63,7 +63,7 @@ TEST(RootFolder, NothingButAFolderIsTakenForAFolder) {
             EXPECT_EQ(opened.GetError().SystemCode(), c.code) << c.relative << ": " << opened.GetError().Text();
             EXPECT_EQ(opened.GetError().Path(), dir / "chosen/" + c.failedAt) << c.relative;
             if (c.code == ELOOP) {
-                EXPECT_EQ(opened.GetError().Reason(), kLinkInPlaceOfFolder);
+                EXPECT_EQ(opened.GetError().ReasonCode(), platform::ErrorReason::LinkInPlaceOfFolder);
             }
         }
     }
@@ -96,17 +96,19 @@ TEST(RootFolder, ALinkOnTheFoldersOwnPathIsFollowedOnlyAsTheLinkRuleAllows) {
         const char* path;
         const char* chosen;
         const char* failedAt;  // "" when it opens
-        const char* reason;
+        platform::ErrorReason reason;
     };
-    for (const Case c : {Case{"my-link/docs", "", "", ""},
-                         Case{"her-link-to-hers/docs", "", "", ""},
-                         Case{"her-link-to-mine/docs", "", "her-link-to-mine", kLinkNotFollowed},
-                         Case{"her-link-to-mine/docs/new", "", "her-link-to-mine", kLinkNotFollowed},
-                         Case{"chosen/docs", "chosen", "", ""},
-                         Case{"her-link-to-mine/docs", "her-link-to-mine", "her-link-to-mine", kLinkNotFollowed},
-                         Case{"my-link/docs", "", "", ""},
-                         Case{"my-link/docs", "/", "my-link", kLinkInPlaceOfFolder},
-                         Case{"my-link/docs/new", ".", "my-link", kLinkInPlaceOfFolder}}) {
+    using platform::ErrorReason;
+    for (const Case c : {Case{"my-link/docs", "", "", ErrorReason::None},
+                         Case{"her-link-to-hers/docs", "", "", ErrorReason::None},
+                         Case{"her-link-to-mine/docs", "", "her-link-to-mine", ErrorReason::LinkNotFollowed},
+                         Case{"her-link-to-mine/docs/new", "", "her-link-to-mine", ErrorReason::LinkNotFollowed},
+                         Case{"chosen/docs", "chosen", "", ErrorReason::None},
+                         Case{"her-link-to-mine/docs", "her-link-to-mine", "her-link-to-mine",
+                              ErrorReason::LinkNotFollowed},
+                         Case{"my-link/docs", "", "", ErrorReason::None},
+                         Case{"my-link/docs", "/", "my-link", ErrorReason::LinkInPlaceOfFolder},
+                         Case{"my-link/docs/new", ".", "my-link", ErrorReason::LinkInPlaceOfFolder}}) {
         for (const bool create : {false, true}) {
             const std::string chosen = *c.chosen == '\0' ? std::string()
                                        : *c.chosen == '/' ? std::string("/")
@@ -121,7 +123,7 @@ TEST(RootFolder, ALinkOnTheFoldersOwnPathIsFollowedOnlyAsTheLinkRuleAllows) {
             ASSERT_FALSE(opened) << what;
             EXPECT_EQ(opened.GetError().SystemCode(), ELOOP) << what;
             EXPECT_EQ(opened.GetError().Path(), dir / c.failedAt) << what;
-            EXPECT_EQ(opened.GetError().Reason(), c.reason) << what;
+            EXPECT_EQ(opened.GetError().ReasonCode(), c.reason) << what;
         }
     }
     EXPECT_FALSE(fs::exists(dir / "mine/docs/new"));

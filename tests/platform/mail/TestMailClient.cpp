@@ -328,7 +328,7 @@ TEST_F(MailClientTest, APipeAtTheCaFilesNameIsRefusedAtOnce) {
     const ECSmtp e = send.get();
     EXPECT_NE(MailErrorText(e).find(pipe), std::string::npos) << e.what();
     EXPECT_EQ(e.GetCode(), ECSmtp::badSettings) << e.what();
-    EXPECT_EQ(e.GetFacts().failure.Reason(), platform::kNotRegularFile) << e.what();
+    EXPECT_EQ(e.GetFacts().failure.ReasonCode(), platform::ErrorReason::NotRegularFile) << e.what();
 }
 
 }  // namespace

@@ -18,6 +18,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+const std::string kLinkInPlaceOfFolder = platform::EnglishWords(platform::ErrorReason::LinkInPlaceOfFolder);
+
 class ExtractThroughLinks : public ::testing::TestWithParam<unsigned> {};
 
 // A link that stands in the target in place of a folder of the archive receives nothing: each of
