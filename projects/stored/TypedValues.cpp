@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "common/SpanishErrors.h"
 #include "platform/core/FileSystem.h"
 #include "projects/stored/RefusalWords.h"
 #include "projects/stored/StoredFields.h"
@@ -134,7 +135,7 @@ platform::Status CheckWritableFolderSetting(std::string_view path, std::string_v
     // (the super user, a read-only mount, /proc).
     platform::Result<std::string> probe = platform::MakeUniqueFolder(existing, ".quentobackup-check-");
     if (!probe) {
-        const std::string reason = probe.GetError().Reason();
+        const std::string reason = common::SpanishReason(probe.GetError());
         return RefusedValue(std::string(what) + " " + name,
                             (existing == FolderWithSlash(path) ? "no admite escritura: " : "no se puede crear en " +
                                                                                       QuotedValue(existing) + ": ") +

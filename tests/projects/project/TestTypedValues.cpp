@@ -12,6 +12,7 @@
 
 #include "projects/project/CBkRootItem.h"
 #include "projects/stored/TypedValues.h"
+#include "tests/support/EnglishWords.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -117,6 +118,9 @@ TEST(TypedValuesTest, WritableFolderSettingsAreMadeOrWrittenOrRefused) {
             EXPECT_NE(checked.GetError().Text().find(c.said), std::string::npos) << checked.GetError().Text();
         }
     }
+    // the system's reason for a folder that cannot be made there reads in Spanish too
+    const platform::Status proc = projects::CheckWritableFolderSetting("/proc/destino/", "La carpeta de destino");
+    EXPECT_TRUE(testsupport::EnglishWordsIn(proc.GetError().Text()).empty()) << proc.GetError().Text();
     // The test leaves nothing behind and makes nothing it was asked about.
     EXPECT_FALSE(std::filesystem::exists(dir / "new"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
