@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -19,6 +20,7 @@
 #include "platform/core/FileSystem.h"
 #include "platform/core/FileUtil.h"
 #include "platform/core/NamingBatches.h"
+#include "tests/support/BindMount.h"
 #include "tests/support/DeepFolder.h"
 #include "tests/support/DescriptorsTaken.h"
 #include "tests/support/FuseMount.h"
@@ -237,6 +239,48 @@ TEST(NamingBatches, ANameGivenTwiceUnderTwoSpellingsOfItsFolderKeepsTheLaterFile
         for (int f = 0; f < kFiles; ++f)
             earlier += Content(folder + "/f" + std::to_string(f)) != "two later";
         EXPECT_EQ(earlier, 0) << "names left holding the earlier file";
+    }
+}
+
+// One folder reached at a second place that the kernel shows as another file system (a FUSE
+// mirror of it: its own device and inode) or as the same one (a bind mount): a name given there
+// and then at the folder's own place keeps the later file, and so does one given in the other
+// order, whichever place's files came first in the batch.
+TEST(NamingBatches, ANameGivenTwiceThroughAMirrorOfItsFolderKeepsTheLaterFile) {
+    struct Case {
+        const char* name;
+        bool fuse;
+        bool mirrorFirst;  // the batch's first file lies in the mirror
+    };
+    for (const Case c : {Case{"bind mount", false, true}, Case{"FUSE mirror", true, true},
+                         Case{"FUSE mirror, its own place first", true, false}}) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir tmp;
+        const std::string folder = tmp.Path() + "/d";
+        const std::string place = tmp.Path() + "/m";
+        fs::create_directories(folder);
+        fs::create_directories(place);
+        std::ofstream(folder + "/f0") << "old";
+        std::optional<testsupport::FuseMount> fuse;
+        std::optional<testsupport::BindMount> bind;
+        if (c.fuse)
+            fuse.emplace(folder, place);
+        else
+            bind.emplace(folder, place);
+        const std::string skip = c.fuse ? fuse->Skip() : bind->Skip();
+        if (!skip.empty())
+            GTEST_SKIP() << skip;
+        NamingBatches::Bounds bounds = FilesAtOnce(3);
+        bounds.namingShares = 1;
+        NamingBatches batches(bounds);
+        const std::string first = c.mirrorFirst ? place : folder;
+        const std::string then = c.mirrorFirst ? folder : place;
+        batches.Add(Written(first + "/other", "other"), 5);
+        batches.Add(Written(then + "/f0", "earlier"), 7);
+        batches.Add(Written(first + "/f0", "later"), 5);
+        EXPECT_TRUE(batches.Finish().Ok());
+        EXPECT_TRUE(batches.TakeFailures().empty());
+        EXPECT_EQ(Content(folder + "/f0"), "later");
     }
 }
 
