@@ -12,6 +12,7 @@
 #include "platform/core/SystemTree.h"
 #include "projects/project/RootNesting.h"
 #include "tests/support/BindMount.h"
+#include "tests/support/FuseMount.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -158,6 +159,35 @@ TEST(RootNestingTest, RootsNestThroughBindMounts) {
         if (!bound.Skip().empty())
             GTEST_SKIP() << bound.Skip();
         ExpectNesting(dir.Path(), c.checked, c.other, c.said);
+    }
+}
+
+// A folder mirrored at a second place through FUSE (bindfs: the mount table names the folder it
+// shows as its source) is that folder there as a bind mount of it is: a mirror of a root beside
+// it, a root mirrored inside another, a mirror of a sub-folder beside its root; and a run of the
+// root that holds a mirror of another root leaves the mirror out.
+TEST(RootNestingTest, RootsNestThroughFuseMirrors) {
+    namespace fs = std::filesystem;
+    const NestingCase cases[] = {
+        {"the root mirrored elsewhere", "data2", "bound", {"bound"}, {"data2"}, "es también la carpeta raíz"},
+        {"root mirrored inside another", "other", "data2/mnt", {"other"}, {"data2"}, "está dentro de"},
+        {"sub-folder mirrored beside its root", "data2/docs", "bound", {"bound"}, {"data2"}, "está dentro de"},
+    };
+    for (const NestingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        for (const char* folder : {"data2/docs/deep", "data2/mnt", "other/deep", "bound"})
+            fs::create_directories(dir / folder);
+        const testsupport::FuseMount mirror(dir / c.from, dir / c.at);
+        if (!mirror.Skip().empty())
+            GTEST_SKIP() << mirror.Skip();
+        ExpectNesting(dir.Path(), c.checked, c.other, c.said);
+        if (std::string(c.at) != "data2/mnt")
+            continue;
+        const platform::Result<std::vector<std::string>> below =
+            projects::MountsReadElsewhere({dir / "data2"}, {{dir / "other"}}, platform::ReadMounts());
+        ASSERT_TRUE(below) << below.GetError().Text();
+        EXPECT_EQ(*below, std::vector<std::string>{"mnt/"}) << "the mirror of the other root is read twice";
     }
 }
 
