@@ -87,6 +87,30 @@ TEST(FileIdentity, PathHoldsTheFolderOnlyWhileItLeadsToIt) {
     }
 }
 
+// Another spelling of the path of a folder held ("a/held/", "a//held", "a/./held", "b/../a/held")
+// holds it as the plain one does, whether or not a link stands on its way ("a" a link to "real").
+TEST(FileIdentity, PathHoldsTheFolderHoweverItIsSpelt) {
+    for (const bool linkOnTheWay : {false, true}) {
+        testsupport::TempDir dir;
+        fs::create_directories(dir / "real/held");
+        fs::create_directories(dir / "b");
+        if (linkOnTheWay)
+            fs::create_directory_symlink("real", dir / "a");
+        else
+            fs::rename(dir / "real", dir / "a");
+        const UniqueFd held = OpenFolder(dir / "a/held");
+        ASSERT_TRUE(held);
+        for (const char* spelling : {"a/held", "a/held/", "a//held", "a/./held", "b/../a/held", "a/held//"}) {
+            SCOPED_TRACE(std::string(spelling) + (linkOnTheWay ? ", a link on the way" : ""));
+            const Result<bool> reached = PathHoldsFolder(dir / spelling, held, true);
+            const Result<bool> named = PathHoldsFolder(dir / spelling, held, false);
+            ASSERT_TRUE(reached && named);
+            EXPECT_TRUE(*reached);
+            EXPECT_TRUE(*named);
+        }
+    }
+}
+
 // Longer than one look-up takes (PATH_MAX): looked at a part at a time from '/'.
 TEST(FileIdentity, PathTooLongForOneLookIsWalked) {
     testsupport::TempDir dir;
