@@ -242,39 +242,44 @@ TEST(NamingBatches, ANameGivenTwiceUnderTwoSpellingsOfItsFolderKeepsTheLaterFile
     }
 }
 
-// One folder reached at a second place that the kernel shows as another file system (a FUSE
-// mirror of it: its own device and inode) or as the same one (a bind mount): a name given there
-// and then at the folder's own place keeps the later file, and so does one given in the other
-// order, whichever place's files came first in the batch.
-TEST(NamingBatches, ANameGivenTwiceThroughAMirrorOfItsFolderKeepsTheLaterFile) {
+// One folder reached at a second place: through a link to it, through ".." ("m/../d"), a bind
+// mount (the same device and inode) or a FUSE mirror of it (bindfs: a device and inode of its
+// own). A name given there and at the folder's own place keeps the later file, in either order,
+// whichever place's files came first in the batch.
+TEST(NamingBatches, ANameGivenTwiceThroughASecondPlaceOfItsFolderKeepsTheLaterFile) {
+    enum class Place { link, dotDot, bind, fuse };
     struct Case {
         const char* name;
-        bool fuse;
-        bool mirrorFirst;  // the batch's first file lies in the mirror
+        Place how;
+        bool secondFirst;  // the batch's first file lies at the second place
     };
-    for (const Case c : {Case{"bind mount", false, true}, Case{"FUSE mirror", true, true},
-                         Case{"FUSE mirror, its own place first", true, false}}) {
+    for (const Case c : {Case{"link", Place::link, true}, Case{"dot-dot", Place::dotDot, true},
+                         Case{"bind mount", Place::bind, true}, Case{"FUSE mirror", Place::fuse, true},
+                         Case{"FUSE mirror, its own place first", Place::fuse, false}}) {
         SCOPED_TRACE(c.name);
         testsupport::TempDir tmp;
         const std::string folder = tmp.Path() + "/d";
-        const std::string place = tmp.Path() + "/m";
+        const std::string second = c.how == Place::dotDot ? tmp.Path() + "/m/../d" : tmp.Path() + "/m";
         fs::create_directories(folder);
-        fs::create_directories(place);
+        if (c.how == Place::link)
+            fs::create_directory_symlink(folder, tmp.Path() + "/m");
+        else
+            fs::create_directories(tmp.Path() + "/m");
         std::ofstream(folder + "/f0") << "old";
         std::optional<testsupport::FuseMount> fuse;
         std::optional<testsupport::BindMount> bind;
-        if (c.fuse)
-            fuse.emplace(folder, place);
-        else
-            bind.emplace(folder, place);
-        const std::string skip = c.fuse ? fuse->Skip() : bind->Skip();
+        if (c.how == Place::fuse)
+            fuse.emplace(folder, second);
+        else if (c.how == Place::bind)
+            bind.emplace(folder, second);
+        const std::string skip = fuse ? fuse->Skip() : bind ? bind->Skip() : std::string();
         if (!skip.empty())
             GTEST_SKIP() << skip;
         NamingBatches::Bounds bounds = FilesAtOnce(3);
         bounds.namingShares = 1;
         NamingBatches batches(bounds);
-        const std::string first = c.mirrorFirst ? place : folder;
-        const std::string then = c.mirrorFirst ? folder : place;
+        const std::string first = c.secondFirst ? second : folder;
+        const std::string then = c.secondFirst ? folder : second;
         batches.Add(Written(first + "/other", "other"), 5);
         batches.Add(Written(then + "/f0", "earlier"), 7);
         batches.Add(Written(first + "/f0", "later"), 5);
