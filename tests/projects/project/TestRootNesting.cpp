@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -188,6 +189,31 @@ TEST(RootNestingTest, RootsNestThroughFuseMirrors) {
             projects::MountsReadElsewhere({dir / "data2"}, {{dir / "other"}}, platform::ReadMounts());
         ASSERT_TRUE(below) << below.GetError().Text();
         EXPECT_EQ(*below, std::vector<std::string>{"mnt/"}) << "the mirror of the other root is read twice";
+    }
+}
+
+// A folder of a root shown a second time inside that root, by a bind mount or a FUSE mirror
+// (bindfs), is read once: a run of the root leaves the second place out.
+TEST(RootNestingTest, ARunLeavesOutASecondPlaceOfItsOwnFolder) {
+    namespace fs = std::filesystem;
+    for (const bool fuse : {false, true}) {
+        SCOPED_TRACE(fuse ? "FUSE mirror" : "bind mount");
+        testsupport::TempDir dir;
+        fs::create_directories(dir / "data2/docs/deep");
+        fs::create_directories(dir / "data2/mnt");
+        std::optional<testsupport::FuseMount> mirror;
+        std::optional<testsupport::BindMount> bound;
+        if (fuse)
+            mirror.emplace(dir / "data2/docs", dir / "data2/mnt");
+        else
+            bound.emplace(dir / "data2/docs", dir / "data2/mnt");
+        const std::string skip = fuse ? mirror->Skip() : bound->Skip();
+        if (!skip.empty())
+            GTEST_SKIP() << skip;
+        const platform::Result<std::vector<std::string>> below =
+            projects::MountsReadElsewhere({dir / "data2"}, {}, platform::ReadMounts());
+        ASSERT_TRUE(below) << below.GetError().Text();
+        EXPECT_EQ(*below, std::vector<std::string>{"mnt/"}) << "docs/ read twice";
     }
 }
 
