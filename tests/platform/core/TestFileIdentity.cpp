@@ -87,8 +87,9 @@ TEST(FileIdentity, PathHoldsTheFolderOnlyWhileItLeadsToIt) {
     }
 }
 
-// Another spelling of the path of a folder held ("a/held/", "a//held", "a/./held", "b/../a/held")
-// holds it as the plain one does, whether or not a link stands on its way ("a" a link to "real").
+// Another spelling of the path of a folder held ("a/held/", "a//held", "a/./held", "b/../a/held",
+// "a/held/../held") holds it as the plain one does, whether or not a link stands on its way ("a" a
+// link to "real").
 TEST(FileIdentity, PathHoldsTheFolderHoweverItIsSpelt) {
     for (const bool linkOnTheWay : {false, true}) {
         testsupport::TempDir dir;
@@ -100,7 +101,7 @@ TEST(FileIdentity, PathHoldsTheFolderHoweverItIsSpelt) {
             fs::rename(dir / "real", dir / "a");
         const UniqueFd held = OpenFolder(dir / "a/held");
         ASSERT_TRUE(held);
-        for (const char* spelling : {"a/held", "a/held/", "a//held", "a/./held", "b/../a/held", "a/held//"}) {
+        for (const char* spelling : {"a/held", "a/held/", "a//held", "a/./held", "b/../a/held", "a/held/../held", "a/held//"}) {
             SCOPED_TRACE(std::string(spelling) + (linkOnTheWay ? ", a link on the way" : ""));
             const Result<bool> reached = PathHoldsFolder(dir / spelling, held, true);
             const Result<bool> named = PathHoldsFolder(dir / spelling, held, false);
