@@ -112,6 +112,25 @@ TEST(FileIdentity, PathHoldsTheFolderHoweverItIsSpelt) {
     }
 }
 
+// A ".." that follows a link leads where the system takes it: to the folder above the link's
+// target, not to the folder the link stands in. "dir/to/../held" ("to" a link to "real/sub") holds
+// "real/held" and not "dir/held", as every other program reads that path.
+TEST(FileIdentity, DotDotAfterALinkLeadsAboveTheLinksTarget) {
+    testsupport::TempDir dir;
+    fs::create_directories(dir / "real/sub");
+    fs::create_directories(dir / "real/held");
+    fs::create_directories(dir / "held");
+    fs::create_directory_symlink(dir / "real/sub", dir / "to");
+    const UniqueFd there = OpenFolder(dir / "real/held");
+    const UniqueFd beside = OpenFolder(dir / "held");
+    ASSERT_TRUE(there && beside);
+    for (const bool linkAtName : {true, false}) {
+        SCOPED_TRACE(linkAtName ? "a link at the name followed" : "the name itself");
+        EXPECT_TRUE(PathHoldsFolder(dir / "to/../held", there, linkAtName).Value());
+        EXPECT_FALSE(PathHoldsFolder(dir / "to/../held", beside, linkAtName).Value());
+    }
+}
+
 // Longer than one look-up takes (PATH_MAX): looked at a part at a time from '/'.
 TEST(FileIdentity, PathTooLongForOneLookIsWalked) {
     testsupport::TempDir dir;

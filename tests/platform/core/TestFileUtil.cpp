@@ -419,6 +419,20 @@ TEST(FileUtil, AFileWhosePathNoLongerHoldsItOnceNamedFails) {
     }
 }
 
+// A path whose ".." follows a link ("dir/to/../file", "to" a link to "real/sub"): the file is made
+// where the system leads that path ("real/file"), and the same path holds it once named, so the
+// save succeeds; untouched, nothing else changes (no "dir/file").
+TEST(FileUtil, AFileSavedThroughDotDotAfterALinkIsNamedWhereThePathLeads) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "real/sub");
+    std::filesystem::create_directory_symlink(dir / "real/sub", dir / "to");
+    const std::string path = dir / "to/../file";
+    const Status saved = WriteFileAtomic(path, "new");
+    EXPECT_TRUE(saved) << saved.GetError().Text();
+    EXPECT_EQ(dir.ReadFile("real/file"), "new");
+    EXPECT_FALSE(std::filesystem::exists(dir / "file"));
+}
+
 // The same where the file's path is longer than the system looks up in one call (a deep tree
 // extracted): the path is looked at a part at a time, and the file fails.
 TEST(FileUtil, AFileWhosePathIsTooLongToLookUpAtOnceFailsOnceItsFolderMovedAway) {
