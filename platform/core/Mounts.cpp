@@ -108,10 +108,26 @@ private:
     std::unordered_map<std::string, std::string> m_resolved;
 };
 
+// True for a FUSE mount that mirrors a folder as a bind mount does (bindfs): listed as "fuse" or
+// "fuse.bindfs", its source the absolute path of an existing folder. Not one whose source is a
+// device (ntfs-3g), a host's folder ("host:/path", sshfs) or a list of folders ("/a:/b", mergerfs);
+// nor a FUSE file system of another kind that names a folder of its own data as its source (an
+// encrypted folder's, whose files are not those it shows).
+bool MirrorsAFolder(const MountInfo& mount) {
+    if ((mount.fsType != "fuse" && mount.fsType != "fuse.bindfs") || !mount.source.starts_with('/'))
+        return false;
+    struct stat info {};
+    return ::stat(mount.source.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 // ReadOverlayLayers, with the folders of the table's layers resolved so far.
 void ReadLayers(MountInfo& mount, LayerFolders& folders) {
     mount.layers.clear();
     mount.relativeLayers.clear();
+    if (MirrorsAFolder(mount)) {
+        mount.layers.push_back(folders.Resolved(mount.source));
+        return;
+    }
     if (mount.fsType != "overlay")
         return;
     for (const std::string_view option : SplitOptions(mount.superOptions)) {
@@ -166,7 +182,7 @@ void AddMountsOfItsFileSystem(const std::string& inFileSystem, const MountInfo& 
 void AddItsLayers(const std::string& inFileSystem, const MountInfo& holding, const std::vector<MountInfo>& mounts,
                   std::vector<const MountInfo*>& overlays, SeenFolder& seen) {
     // Each overlay once: every place of one folder shows the same folder of the overlay.
-    if (holding.fsType != "overlay" || LookedAt(overlays, holding))
+    if (holding.layers.empty() || LookedAt(overlays, holding))
         return;
     overlays.push_back(&holding);
     for (const std::string& layer : holding.layers)

@@ -26,15 +26,17 @@ struct MountInfo {
     // An overlay's lower folders and its upper one, the folders it shows as one (ReadOverlayLayers):
     // those named by an absolute path, their links resolved as the kernel resolved them at the
     // mount; apart, those named by a relative path, taken from the working folder of the program
-    // that mounted it, which the table does not say. Both empty for any other mount.
+    // that mounted it, which the table does not say. A FUSE mirror of a folder (bindfs) has that
+    // folder as its one layer, as an overlay of it alone would. Both empty for any other mount.
     std::vector<std::string> layers;
     std::vector<std::string> relativeLayers;
 };
 
 // Fills an overlay mount's `layers` and `relativeLayers` from its options ("lowerdir=/a:/b",
 // "upperdir=/u", "lowerdir+=", "datadir+="; libmount has undone the kernel's octal escapes).
-// ReadMounts does it for each mount it reads: the links of the layers are resolved once for the
-// table, not for each folder looked up in it.
+// The same for a FUSE mirror (listed as "fuse" or "fuse.bindfs", its source an existing folder):
+// that folder. ReadMounts does it for each mount it reads: the links of the layers are resolved
+// once for the table, not for each folder looked up in it.
 void ReadOverlayLayers(MountInfo& mount);
 
 // Every mount of the tree in the kernel's order (parents before the mounts above them); the reason
@@ -53,7 +55,8 @@ std::optional<MountInfo> FindMount(const std::string& path, const std::vector<Mo
 // Every place the folder at `canonicalPath` (an absolute path without links, "." or "..") is seen
 // at, as the mount table has it: the path itself, and each other place that shows the same folder
 // of the same file system (a bind mount of it or of a folder above it, the device mounted twice, a
-// layer of an overlay it is shown through, an overlay it is a layer of or lies in a layer of),
+// layer of an overlay it is shown through, an overlay it is a layer of or lies in a layer of, a
+// FUSE mirror taken as an overlay of the folder it mirrors),
 // unless another mount hides that place; followed through as many mounts as show it (an overlay's
 // layer that is itself an overlay or a bind mount, an overlay of an overlay). The path alone when no
 // mount holds it.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <cerrno>
+#include <filesystem>
 #include <string>
 #include <vector>
 #include <sys/stat.h>
@@ -210,6 +211,50 @@ TEST(PlacesOfFolder, AnOverlaysLayersAsItsOptionsSpellThem) {
         const platform::SeenFolder seen = platform::SeeFolder(folder, mounts);
         EXPECT_EQ(seen.places, c.places);
         EXPECT_EQ(seen.unknownLayers, c.unknown);
+    }
+}
+
+// A FUSE mount that mirrors a folder (bindfs: "fuse" or "fuse.bindfs", the folder's absolute path
+// its source) shows that folder, as a bind mount of it does; one whose source is a device, not a
+// folder, a host's folder, a list of folders, or a folder of a FUSE file system of another kind
+// (an encrypted folder's data) shows no folder of this system.
+TEST(PlacesOfFolder, AFuseMirrorShowsTheFolderItsSourceNames) {
+    const testsupport::TempDir dir;
+    ASSERT_EQ(::mkdir((dir / "src").c_str(), 0700), 0);
+    const std::string real = std::filesystem::canonical(dir.Path()).string();
+    const std::string source = real + "/src";
+    struct Case {
+        const char* type;
+        std::string source;
+        bool mirror;
+    } cases[] = {
+        {"fuse", source, true},
+        {"fuse.bindfs", source + "/", true},
+        {"fuseblk", "/dev/null", false},
+        {"fuse", "/dev/null", false},
+        {"fuse.sshfs", "host:" + source, false},
+        {"fuse.mergerfs", source + ":" + real, false},
+        {"fuse", real + "/missing", false},
+        {"fuse.gocryptfs", source, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " of " + c.source);
+        std::vector<platform::MountInfo> mounts(2);
+        mounts[0].mountPoint = "/";
+        mounts[0].root = "/";
+        mounts[0].fsType = "ext4";
+        mounts[0].minor = 2;
+        mounts[1].mountPoint = "/mnt/mirror";
+        mounts[1].root = "/";
+        mounts[1].fsType = c.type;
+        mounts[1].source = c.source;
+        mounts[1].minor = 40;
+        platform::ReadOverlayLayers(mounts[1]);
+        using Places = std::vector<std::string>;
+        const Places inMirror = c.mirror ? Places{"/mnt/mirror/x", source + "/x"} : Places{"/mnt/mirror/x"};
+        const Places ofSource = c.mirror ? Places{source, "/mnt/mirror"} : Places{source};
+        EXPECT_EQ(platform::PlacesOfFolder("/mnt/mirror/x", mounts), inMirror);
+        EXPECT_EQ(platform::PlacesOfFolder(source, mounts), ofSource);
     }
 }
 
