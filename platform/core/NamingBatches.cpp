@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -64,6 +65,17 @@ std::vector<NamedFolder> FoldersOf(const std::vector<AtomicFile>& files) {
         folders.push_back(known->second);
     }
     return folders;
+}
+
+// The name each of the files is given (the last part of its path).
+std::vector<std::string_view> NamesOf(const std::vector<AtomicFile>& files) {
+    std::vector<std::string_view> names;
+    names.reserve(files.size());
+    for (const AtomicFile& file : files) {
+        const std::string_view path = file.Path();
+        names.push_back(path.substr(path.rfind('/') + 1));
+    }
+    return names;
 }
 
 }  // namespace
@@ -361,7 +373,7 @@ void NamingBatches::Name(Batch& batch) {
     // much as the name itself, so the names set the pace, and names in different folders take no
     // lock of one another's. Where the names are new, the writer sets the pace, and more threads
     // would only take its cores, as they do on fewer than four cores.
-    const std::vector<std::vector<size_t>> byFolder = GroupByFolder(FoldersOf(batch.files));
+    const std::vector<std::vector<size_t>> byFolder = GroupByFolder(FoldersOf(batch.files), NamesOf(batch.files));
     const size_t shares = SharesFor(m_replacing, batch.files.size(), byFolder.size(), m_namingShares);
     const std::vector<std::vector<size_t>> shared = SplitIntoShares(byFolder, batch.files.size(), shares);
     std::vector<std::vector<std::pair<size_t, Failure>>> failures(shares);  // by the file's place in the batch

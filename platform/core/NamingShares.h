@@ -7,7 +7,8 @@
 // folder reached by two spellings of its path ('d/x', 'd//x', 'd/./x') is one folder; by the
 // descriptor held where it cannot be looked at; by the folder part of the file's path where it is
 // not held. The files of one folder stay in one group and one share, in the order they came, so
-// that a name given twice in a batch keeps the later file.
+// that a name given twice in a batch keeps the later file; so do those of folders a name is given
+// in twice, unless they are known to be other folders.
 
 #include <compare>
 #include <cstddef>
@@ -34,8 +35,13 @@ struct NamedFolder {
 };
 
 // The places of the files (indexes into `folders`, one a file) grouped by their folder: the groups
-// in the order of their first file, each group's files in their order.
-std::vector<std::vector<size_t>> GroupByFolder(const std::vector<NamedFolder>& folders);
+// in the order of their first file, each group's files in their order. With each file's name
+// (`names`, the last part of its path, one a file): the groups a name is given in are one group,
+// their files in the batch's order, unless their folders are known to be others (told by their
+// identities on one device). One folder may be reached at a place with its own device (a FUSE
+// mirror of it): a name given twice keeps the later file there too.
+std::vector<std::vector<size_t>> GroupByFolder(const std::vector<NamedFolder>& folders,
+                                               const std::vector<std::string_view>& names = {});
 
 // How many shares a batch of `files` files in `folders` folders is named in: one unless the last
 // batch's names mostly took old files' places (`replacing`) and the batch holds kFilesToShare files

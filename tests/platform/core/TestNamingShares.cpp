@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/NamingShares.h"
@@ -51,6 +52,37 @@ TEST(NamingShares, GroupsTheFilesByTheirFolderInTheirOrder) {
     };
     for (const GroupingCase& c : cases)
         EXPECT_EQ(platform::GroupByFolder(c.folders), c.groups) << c.what;
+}
+
+// A name given in two groups whose folders may be one folder reached at two places (another
+// device: a FUSE mirror of it; a folder not looked at) makes them one group, their files in the
+// batch's order, so that the later file is named last; folders on one device with other inodes
+// are others, and a name given in each keeps them apart.
+TEST(NamingShares, GroupsThatMayBeOneFolderAndShareANameAreOne) {
+    struct Case {
+        const char* what;
+        std::vector<NamedFolder> folders;
+        std::vector<std::string_view> names;
+        Places groups;
+    };
+    const NamedFolder d = NamedFolder::ByIdentity(8, 100);
+    const NamedFolder e = NamedFolder::ByIdentity(8, 200);
+    const NamedFolder mirror = NamedFolder::ByIdentity(40, 1);
+    const std::vector<Case> cases = {
+        {"a name given at a mirror of the folder, then in it, then at the mirror",
+         {mirror, d, mirror, e}, {"other", "f0", "f0", "g"}, {{0, 1, 2}, {3}}},
+        {"folders on one device sharing names", {d, e, d, e}, {"a", "a", "b", "b"}, {{0, 2}, {1, 3}}},
+        {"a name given twice in one folder, then in another on its device", {d, d, e}, {"a", "a", "a"}, {{0, 1}, {2}}},
+        {"a place on another device joins every folder the name was given in",
+         {d, e, NamedFolder::ByIdentity(9, 100)}, {"a", "a", "a"}, {{0, 1, 2}}},
+        {"folders told by their paths", {NamedFolder::ByPathOf("m/a"), NamedFolder::ByPathOf("d/a"), d},
+         {"a", "a", "z"}, {{0, 1}, {2}}},
+        {"folders held that could not be looked at",
+         {NamedFolder::ByDescriptor(&kDescriptorsHeld[0]), NamedFolder::ByDescriptor(&kDescriptorsHeld[1])},
+         {"a", "a"}, {{0, 1}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::GroupByFolder(c.folders, c.names), c.groups) << c.what;
 }
 
 // Shares only where the last batch mostly replaced old files and this one is large, one a folder
