@@ -35,7 +35,13 @@ Result<bool> PathNames(const std::string& path, const FileIdentity& identity) {
     if (errno != ELOOP && errno != ENOSYS && errno != ENAMETOOLONG)
         return absent(errno) ? Result<bool>(false) : Result<bool>(Error::FromErrno("opening", path));
     // A link on the way: followed only as RootFolder::Open follows it; none at the name itself. A
-    // path too long to look up in one call is looked at so too, a part at a time.
+    // path too long to look up in one call is looked at so too, a part at a time. A '/' at its end
+    // names the same file ("a/held/" is "a/held").
+    const size_t end = path.find_last_not_of('/');
+    if (end == std::string::npos)
+        return path.empty() ? Result<bool>(false) : PathNames("/.", identity);
+    if (end + 1 < path.size())
+        return PathNames(path.substr(0, end + 1), identity);
     const size_t slash = path.rfind('/');
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     const std::string above = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
