@@ -1,6 +1,10 @@
 #include "platform/core/FolderWalk.h"
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
 #include <cerrno>
 #include <fcntl.h>
 #include <linux/openat2.h>
@@ -92,10 +96,19 @@ Error NotAFolder(int parent, const std::string& name, const std::string& path, i
 }
 
 std::string WholeFolderPath(const std::string& path) {
-    std::string whole = AbsolutePath(path);
-    while (whole.size() > 1 && whole.back() == '/')
-        whole.pop_back();
-    return whole;
+    std::error_code failed;
+    const std::string text = std::filesystem::absolute(path, failed).string();
+    if (failed)
+        return path;  // no working folder to start from: nothing the walk can reach
+    std::string whole;
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = std::min(text.find('/', start), text.size());
+        const std::string_view part = std::string_view(text).substr(start, end - start);
+        if (!part.empty() && part != ".")
+            whole.append("/").append(part);
+        start = end + 1;
+    }
+    return whole.empty() ? "/" : whole;
 }
 
 Result<UniqueFd> WalkToFolder(const std::string& whole, size_t ruleEnd, const OpenFolderPart& open) {

@@ -31,7 +31,10 @@ int OpenFolderAt(int parent, const char* name);
 // errno `code` as the open left it.
 Error NotAFolder(int parent, const std::string& name, const std::string& path, int code);
 
-// The path made absolute and plain, without a '/' at its end (but for "/" itself).
+// The path made absolute, without its empty and "." parts nor a '/' at its end (but for "/"
+// itself). Its ".." parts stay: the walk takes each to the folder above the one it reached, as the
+// system does (after a link, above the link's target), so that it reaches the folder every other
+// program reaches by that path.
 std::string WholeFolderPath(const std::string& path);
 
 // How a part of the walk is opened: `name` of `parent`, at the whole path `reached`. Not open with

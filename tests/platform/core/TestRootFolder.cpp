@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/core/FileIdentity.h"
 #include "platform/core/RootFolder.h"
 #include "tests/support/OtherUser.h"
 #include "tests/support/TempDir.h"
@@ -127,6 +128,29 @@ TEST(RootFolder, ALinkOnTheFoldersOwnPathIsFollowedOnlyAsTheLinkRuleAllows) {
         }
     }
     EXPECT_FALSE(fs::exists(dir / "mine/docs/new"));
+}
+
+// A ".." after a link on the folder's path leads above the link's target, as the system takes the
+// path ("to" a link to "real/sub"): "to/../held" opens "real/held", the folder open(2) reaches and
+// the path is seen to hold; a folder missing there is made there, none beside the link.
+TEST(RootFolder, ADotDotAfterALinkLeadsWhereTheSystemTakesIt) {
+    testsupport::TempDir dir;
+    fs::create_directories(dir / "real/sub");
+    fs::create_directories(dir / "real/held");
+    fs::create_directories(dir / "held");
+    fs::create_directory_symlink(dir / "real/sub", dir / "to");
+    for (const char* name : {"held", "new"}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir / "to/../" + name;
+        const Result<RootFolder> opened = RootFolder::Open(path, true);
+        ASSERT_TRUE(opened) << opened.GetError().Text();
+        struct stat reached {};
+        ASSERT_EQ(stat(path.c_str(), &reached), 0);
+        EXPECT_EQ(IdentityOf(opened->Descriptor(), path).Value(), IdentityOf(reached));
+        EXPECT_TRUE(PathHoldsFolder(path, opened->Descriptor(), true).Value());
+        EXPECT_TRUE(fs::is_directory(dir / "real/" + name));
+    }
+    EXPECT_FALSE(fs::exists(dir / "new"));
 }
 
 }  // namespace
