@@ -149,6 +149,7 @@ AtomicFile& AtomicFile::operator=(AtomicFile&& other) noexcept {
     m_pendingMode = std::exchange(other.m_pendingMode, std::nullopt);
     m_madeWith = std::exchange(other.m_madeWith, std::nullopt);
     m_flushed = std::exchange(other.m_flushed, false);
+    m_syncfsReaches = std::exchange(other.m_syncfsReaches, true);
     m_writtenAs = std::exchange(other.m_writtenAs, {});
     m_linkedItself = std::exchange(other.m_linkedItself, false);
     m_error = std::exchange(other.m_error, {});
@@ -276,10 +277,13 @@ bool AtomicFile::OpenIn(std::shared_ptr<const UniqueFd> folder, const std::strin
     // thread's files mostly follow one another in one folder held for all of them (a restore's),
     // which is not looked at again for each
     thread_local std::weak_ptr<const UniqueFd> sweptLast;
+    thread_local bool lastReaches = true;  // the file system of sweptLast: its flush reaches the disk
     if (sweptLast.lock() != m_folder) {
         RemoveStaleTempFilesOnce(m_folder->Get(), folderPath.empty() ? "." : FolderOf(path));
         sweptLast = m_folder;
+        lastReaches = SyncfsReachesTheDisk(*m_folder);
     }
+    m_syncfsReaches = lastReaches;
     const bool madeWith = madeWithMode && mode != kKeepMode && (mode & ~FileMode{0777}) == 0;
     if (durability != Durability::crashSafe)
         m_fd = MakeUnnamedFileIn(*m_folder, madeWith ? mode : kNewFileMode);
@@ -334,8 +338,11 @@ bool AtomicFile::FinishWriting() {
             m_error = Error("writing", m_path, ErrorReason::NotOpenForWriting);
         return false;
     }
-    if (m_durability == Durability::crashSafe && fsync(m_fd.Get()) != 0)
-        return Fail("writing", m_tempPath);
+    if (m_durability == Durability::crashSafe) {
+        if (fsync(m_fd.Get()) != 0)
+            return Fail("writing", m_tempPath);
+        m_flushed = true;
+    }
     // where the owner cannot be given, or its mode not, the file keeps the mode it was opened with
     // (a file made with its owner's mode keeps it: the owner's change clears only set-user and
     // set-group bits, which a file is never made with)
@@ -402,6 +409,15 @@ bool AtomicFile::FlushFinished() {
         m_writtenAs = written;
     if (!m_fd.Close())
         return Fail("writing", m_tempPath);
+    return true;
+}
+
+bool AtomicFile::FlushedForItsName() {
+    if (m_syncfsReaches || m_flushed || !m_fd)
+        return true;  // a file closed before its name was flushed then (crashSafe, FlushFinished)
+    if (fdatasync(m_fd.Get()) != 0)
+        return false;
+    m_flushed = true;
     return true;
 }
 
@@ -497,6 +513,8 @@ bool AtomicFile::Commit(std::shared_ptr<const UniqueFd>* folder, UniqueFd* file,
         return false;
     m_written = false;
     const bool crashSafe = m_durability == Durability::crashSafe;
+    if (!FlushedForItsName())
+        return Fail("writing", m_tempPath);
     if (WrittenHook)
         WrittenHook(m_tempPath);
     if (m_unnamed ? !NameUnnamed() : !RenameTemporary())

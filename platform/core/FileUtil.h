@@ -63,6 +63,9 @@ public:
     // replaceSafe is failureSafe where the name is free; where it holds a file (a person's, which
     // may exist nowhere else), the new data are flushed (fdatasync) before the name moves over it,
     // so that a crash leaves the old or the new file there, never a torn one.
+    // Whatever the durability, a file on a file system whose flush (syncfs) may not reach the disk
+    // (SyncfsReachesTheDisk: FUSE, a network file system) has its data flushed before its name:
+    // nothing flushed after the names would take them there (FlushesBeforeItsName).
     enum class Durability { crashSafe, failureSafe, replaceSafe };
 
     AtomicFile() = default;
@@ -104,9 +107,13 @@ public:
     void SetOwner(const Owner& owner) { m_owner = owner; }
     // Whether the file's name holds anything now (a file that Commit would replace).
     bool TargetExists() const;
-    // Flushes the data written so far (fdatasync): a replaceSafe file flushed ahead of Commit (on
-    // the thread that wrote it) is not flushed again.
+    // Flushes the data written so far (fdatasync): a file flushed ahead of Commit (on the thread
+    // that wrote it) is not flushed again.
     bool FlushData();
+    // Whether Commit flushes the file's data before its name whatever its durability: its file
+    // system's flush (syncfs) may not reach the disk. A caller naming many such files may flush
+    // them ahead, many at once (FlushData, FlushFinished); Commit flushes any it finds unflushed.
+    bool FlushesBeforeItsName() const { return !m_syncfsReaches && m_durability != Durability::crashSafe; }
     // Flushes the data of a file whose writing is finished (FinishWriting), on any thread, ahead of
     // Commit: for a naming that flushes each file itself (where its file system's flush may not
     // reach the disk). A file under a temporary name is then closed, its close checked, since it
@@ -154,6 +161,8 @@ private:
     bool NameUnnamed();
     // Renames the temporary file to the file's name (over a file of that name, if any); false with errno.
     bool RenameTemporary();
+    // Before any name: the data flushed where the file system's flush may not reach the disk.
+    bool FlushedForItsName();
     // Before the name moves over an existing file: the data flushed where the durability asks.
     bool ReadyToReplace();
     // Once named: whether the file's path, or its name in its folder, holds the file written; an
@@ -177,6 +186,7 @@ private:
     std::optional<FileMode> m_pendingMode;  // an unnamed file's mode, given as it is finished
     std::optional<FileMode> m_madeWith;     // or the mode it was made with and holds
     bool m_flushed = false;    // FlushData done
+    bool m_syncfsReaches = true;  // the flush of the file's file system reaches the disk
     FileIdentity m_writtenAs;  // the file written, as FinishWriting saw it closing it
     bool m_linkedItself = false;  // named by a link of its own descriptor, no name taken over
     Error m_error;

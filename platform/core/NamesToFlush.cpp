@@ -1,11 +1,12 @@
 #include "platform/core/NamesToFlush.h"
 
-#include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
+
+#include <algorithm>
+#include <utility>
 
 #include "platform/core/Flush.h"
+#include "platform/core/ManyAtOnce.h"
 
 namespace platform {
 
@@ -18,25 +19,52 @@ std::string FolderOfPath(const std::string& path) {
 
 }  // namespace
 
-void NamesToFlush::Named(const UniqueFd& fileSystem, const std::string& path) {
-    struct stat st {};
-    const uint64_t device = fstat(fileSystem.Get(), &st) == 0 ? static_cast<uint64_t>(st.st_dev) : 0;
-    auto found = m_fileSystems.find(device);
-    if (found == m_fileSystems.end())
-        found = m_fileSystems.emplace(device, FileSystem{{}, SyncfsReachesTheDisk(fileSystem)}).first;
-    found->second.folder = FolderOfPath(path);
-    if (!found->second.syncfsReaches)
-        m_lastNamed[found->second.folder] = path;
+void NamesToFlush::Named(const std::shared_ptr<const UniqueFd>& folder, const std::string& path) {
+    if (!folder || !*folder)
+        return;
+    if (m_current.lock() != folder) {
+        struct stat st {};
+        const uint64_t device = fstat(folder->Get(), &st) == 0 ? static_cast<uint64_t>(st.st_dev) : 0;
+        auto found = m_fileSystems.find(device);
+        if (found == m_fileSystems.end())
+            found = m_fileSystems.emplace(device, FileSystem{{}, SyncfsReachesTheDisk(*folder)}).first;
+        found->second.folder = FolderOfPath(path);
+        m_current = folder;
+        m_currentReaches = found->second.syncfsReaches;
+    }
+    if (m_currentReaches)
+        return;
+    const auto [at, added] = m_lastAt.try_emplace(folder.get(), m_lastNamed.size());
+    if (!added) {
+        m_lastNamed[at->second].path = path;
+        return;
+    }
+    if (m_lastNamed.size() == kFoldersHeld) {
+        m_failed = FlushFolders();  // clears m_lastAt
+        m_lastAt.emplace(folder.get(), 0);
+    }
+    m_lastNamed.push_back({folder, path});
+}
+
+Status NamesToFlush::FlushFolders() {
+    std::vector<Status> flushed(m_lastNamed.size());
+    RunManyAtOnce(m_lastNamed.size(), kFlushesAtOnce, [this, &flushed](size_t k) {
+        // each opens the folder's last file named, whose own was closed as it was named
+        const LastNamed& last = m_lastNamed[k];
+        const auto flush = [&last] { return FlushNamesIn(*last.folder, last.path); };
+        flushed[k] = m_look ? m_look(flush) : flush();
+    });
+    m_lastNamed.clear();
+    m_lastAt.clear();
+    Status status = std::exchange(m_failed, {});
+    const auto failed = std::find_if(flushed.begin(), flushed.end(), [](const Status& s) { return !s; });
+    if (failed != flushed.end() && status)
+        status = std::move(*failed);
+    return status;
 }
 
 Status NamesToFlush::Flush() {
-    Status status;
-    for (const auto& [folder, path] : m_lastNamed) {
-        const UniqueFd fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        Status flushed = fd ? FlushNamesIn(fd, path) : Status(Error::FromErrno("opening", folder));
-        if (!flushed && status)
-            status = std::move(flushed);
-    }
+    Status status = FlushFolders();
     for (const auto& [device, fileSystem] : m_fileSystems) {
         if (!fileSystem.syncfsReaches)
             continue;
@@ -45,7 +73,7 @@ Status NamesToFlush::Flush() {
             status = std::move(flushed);
     }
     m_fileSystems.clear();
-    m_lastNamed.clear();
+    m_current.reset();
     return status;
 }
 

@@ -14,6 +14,7 @@
 #include "platform/core/FileIdentity.h"
 #include "platform/core/Flush.h"
 #include "platform/core/ManyAtOnce.h"
+#include "platform/core/NamesToFlush.h"
 #include "platform/core/NamingShares.h"
 #include "platform/core/OpenFileLimit.h"
 #include "platform/core/RootFolder.h"
@@ -119,8 +120,7 @@ void NamingBatches::Add(AtomicFile file, uint64_t bytes) {
         // its own descriptor: the file's goes once it is named (where none is free, the batch's
         // files are flushed through their own: FlushedThrough)
         UniqueFd own(fcntl(file.FileSystemDescriptor().Get(), F_DUPFD_CLOEXEC, 0));
-        const bool reaches = SyncfsReachesTheDisk(file.FileSystemDescriptor());
-        batch.fileSystems.emplace(device, FileSystem{std::move(own), FolderPart(file.Path()), reaches});
+        batch.fileSystems.emplace(device, FileSystem{std::move(own), FolderPart(file.Path())});
     }
     batch.devices.push_back(device);
     batch.sizes.push_back(bytes);
@@ -312,12 +312,12 @@ void NamingBatches::Flush() {
 }
 
 void NamingBatches::FlushEachFile(Batch& batch) {
-    // every file of the batch written before the first flush: a server that flushes its whole
-    // device for one file (ntfs-3g) takes the others written before it along
+    // the files whose names would flush them (AtomicFile's rule), flushed ahead many at once, every
+    // file of the batch written before the first flush: a server that flushes its whole device for
+    // one file (ntfs-3g) takes the others written before it along
     std::vector<size_t> files;
     for (size_t i = 0; i < batch.files.size(); ++i) {
-        const uint64_t device = batch.devices[i];
-        if (!batch.fileSystems.at(device).syncfsReaches && !batch.unflushed.contains(device))
+        if (batch.files[i].FlushesBeforeItsName() && !batch.unflushed.contains(batch.devices[i]))
             files.push_back(i);
     }
     if (files.empty())
@@ -400,7 +400,8 @@ size_t NamingBatches::NameShare(Batch& batch, const std::vector<size_t>& files,
                                 std::vector<std::pair<size_t, Failure>>& failures) {
     size_t replaced = 0;
     const std::map<uint64_t, Error>& unflushed = batch.unflushed;
-    std::vector<NamedIn> named;
+    // where no descriptor is free for a flush, it waits as a look does
+    NamesToFlush names([this, &batch](const std::function<Status()>& flush) { return LookShort(batch, flush); });
     // Each file's name is looked at in its folder as it is given; each folder's path once, after
     // the batch's last name in it: a folder moved away meanwhile took every name given there.
     struct NamedThere {
@@ -411,9 +412,6 @@ size_t NamingBatches::NameShare(Batch& batch, const std::vector<size_t>& files,
     std::vector<NamedThere> folders;
     std::unordered_map<const UniqueFd*, size_t> folderAt;
     size_t current = 0;  // in folders: the folder of the last file named
-    uint64_t lastDevice = 0;
-    bool reaches = true;  // syncfs reaches the disk of lastDevice
-    bool first = true;
     for (const size_t i : files) {
         AtomicFile& file = batch.files[i];
         const uint64_t device = batch.devices[i];
@@ -429,11 +427,6 @@ size_t NamingBatches::NameShare(Batch& batch, const std::vector<size_t>& files,
                                     flush.Retold(flush.Action(), FolderOf(file.Path()), flush.SystemCode())}});
             file.Discard();
             continue;
-        }
-        if (first || device != lastDevice) {
-            first = false;
-            lastDevice = device;
-            reaches = batch.fileSystems.at(device).syncfsReaches;
         }
         std::shared_ptr<const UniqueFd> folder = file.Folder();
         const bool heldFolder = folder && *folder;
@@ -453,12 +446,7 @@ size_t NamingBatches::NameShare(Batch& batch, const std::vector<size_t>& files,
             current = at->second;
         }
         folders[current].files.push_back(i);
-        if (!reaches) {
-            if (named.empty() || named.back().folder != folder)
-                named.push_back({std::move(folder), file.Path()});
-            else
-                named.back().path = file.Path();
-        }
+        names.Named(folder, file.Path());
     }
     for (const NamedThere& there : folders) {
         const Result<bool> held =
@@ -472,23 +460,12 @@ size_t NamingBatches::NameShare(Batch& batch, const std::vector<size_t>& files,
                                          : Error("renaming", path, held.GetError().SystemCode())}});
         }
     }
-    FlushNames(batch, named);
+    if (Status flushed = names.FlushFolders(); !flushed) {
+        std::lock_guard lock(m_mutex);
+        if (!m_unflushedNames.IsSet())
+            m_unflushedNames = flushed.GetError();
+    }
     return replaced;
-}
-
-void NamingBatches::FlushNames(Batch& batch, const std::vector<NamedIn>& named) {
-    std::vector<Status> flushed(named.size());
-    RunManyAtOnce(named.size(), kFlushesAtOnce, [this, &batch, &named, &flushed](size_t k) {
-        // each opens the folder's last file named, whose own was closed as it was named; where one
-        // was taken meanwhile elsewhere, it waits as a look does
-        flushed[k] = LookShort(batch, [&named, k] { return FlushNamesIn(*named[k].folder, named[k].path); });
-    });
-    const auto failed = std::find_if(flushed.begin(), flushed.end(), [](const Status& s) { return !s; });
-    if (failed == flushed.end())
-        return;
-    std::lock_guard lock(m_mutex);
-    if (!m_unflushedNames.IsSet())
-        m_unflushedNames = failed->GetError();
 }
 
 }  // namespace platform

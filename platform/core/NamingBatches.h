@@ -14,7 +14,9 @@
 // disk below takes them in one commit; one that flushes its whole device for a file's flush, as
 // ntfs-3g does, takes the files written before it along); a file whose flush fails is not named. After a batch's names the naming helper flushes each folder named in, and the last file
 // named there again, whose flush takes the names before it to the disk where the file system's
-// server lets a folder's flush go; the folders too many at once.
+// server lets a folder's flush go; the folders too many at once (NamesToFlush.h). Which files are
+// flushed before their names is AtomicFile's rule (FlushesBeforeItsName); the batches only flush
+// them ahead, together.
 //
 // Two helpers overlap: one flushes a batch while the other names the batch flushed before it (a
 // name given over an old file frees the old file's blocks, which costs about what the flush does).
@@ -129,7 +131,6 @@ private:
     struct FileSystem {
         UniqueFd fd;  // not open where no descriptor was free
         std::string folder;
-        bool syncfsReaches = true;  // else each file and folder is flushed itself
     };
     struct Batch {
         std::vector<AtomicFile> files;
@@ -155,7 +156,8 @@ private:
     void HandOn(std::unique_lock<std::mutex>& lock);
     // The helpers: one flushes each batch handed on and passes it to the other, which names it.
     void Flush();
-    // Flushes each file of the batch on a file system whose flush may not reach the disk.
+    // Flushes ahead, many at once, each file of the batch whose name would flush it
+    // (AtomicFile::FlushesBeforeItsName: its file system's flush may not reach the disk).
     static void FlushEachFile(Batch& batch);
     void Work();
     void Name(Batch& batch);
@@ -163,12 +165,6 @@ private:
     // at each folder's path after its names; the files not named go to `failures` by their places.
     // Returns how many of them took the place of an old file.
     size_t NameShare(Batch& batch, const std::vector<size_t>& files, std::vector<std::pair<size_t, Failure>>& failures);
-    // The folders named in and the last file named in each, on a file system that syncfs may not reach.
-    struct NamedIn {
-        std::shared_ptr<const UniqueFd> folder;
-        std::string path;
-    };
-    void FlushNames(Batch& batch, const std::vector<NamedIn>& named);
     // A look of the naming helper that opens a descriptor (`look`, giving a Status or a Result): where
     // it finds none free, those kept for Finish's flush and the batch's own on its file systems
     // (flushed by then) are closed, and it is made again once the writer has given back what it

@@ -543,6 +543,7 @@ std::vector<ArchiveMadeFolder> ArchiveObject::ArchiveTakeMadeFolders() {
 void ArchiveObject::ArchiveEndExtraction() {
     if (m_extraction) {
         m_extraction->folders.End();
+        m_extraction->names.LetGoOfFolders();  // no descriptor below the target outlives the work
         m_extraction->space.Forget();
         m_extraction->umask.reset();  // read again by the next extraction
     }
@@ -634,14 +635,11 @@ void ArchiveObject::ExtractTo(const ZipEntryRecord& e, const std::string& folder
         progress.End();
     });
     if (!m_naming) {
-        // named at once: where its file system's flush may not reach the disk, flushed itself
-        // first; the names are flushed by ArchiveFlushExtracted
-        if (!SyncfsReachesTheDisk(out.FileSystemDescriptor()) && !out.FlushData())
-            throw CZipException(CZipException::fileError, out.GetError());
+        // named at once (its data flushed first where AtomicFile says so); the names are flushed
+        // by ArchiveFlushExtracted
         std::shared_ptr<const UniqueFd> namedIn;
         GiveFinalName(out, &namedIn);
-        if (namedIn)
-            state.names.Named(*namedIn, target);
+        state.names.Named(namedIn, target);
         return;
     }
     // flushed by its naming: with its batch's file system, or itself where that flush may not

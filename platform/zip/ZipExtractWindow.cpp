@@ -260,10 +260,13 @@ bool ZipExtractWindow::Finish(Slot& slot) {
                 std::rethrow_exception(job.failure);
             progress.End();
         });
-        if (m_setup.naming)
+        if (m_setup.naming) {
             m_setup.naming->Add(std::move(job.out), job.record.uncompressedSize);
-        else
+        } else {
+            // named at once, the name noted for ArchiveFlushExtracted
             GiveFinalName(job.out, &job.folder, job.quietClose ? &job.file : nullptr);
+            m_setup.state.names.Named(job.folder, job.target);
+        }
         m_setup.workers->Dispose(std::move(slot.job));  // its descriptors closed off this thread
     });
 }

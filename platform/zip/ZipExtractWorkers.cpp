@@ -295,12 +295,13 @@ std::exception_ptr ZipExtractWorkers::Write(ZipVolumeSource& reader, ZipExtractJ
 void ZipExtractWorkers::Extract(ZipVolumeSource& reader, ZipExtractJob& job, LastFolder& last) {
     TakeFolder(job, last);
     const bool opened = OpenFile(job, last);
-    // A file that will replace one is flushed here, on the helpers, several at once (their journal
-    // commits shared), rather than by the calling thread as it names it; a name taken only later
-    // is met there (AtomicFile::Commit flushes then). Files named in batches are flushed by their
-    // naming, a batch at a time.
-    const bool flushEach =
-        opened && job.durability == AtomicFile::Durability::replaceSafe && job.out.TargetExists();
+    // A file whose name flushes it first (one that will replace a file, or any on a file system
+    // whose flush may not reach the disk: AtomicFile's rule) is flushed here, on the helpers,
+    // several at once (their journal commits shared), rather than by the calling thread as it
+    // names it; a name taken only later is met there (Commit flushes then). Files named in
+    // batches are flushed by their naming, a batch at a time.
+    const bool flushEach = opened && job.durability == AtomicFile::Durability::replaceSafe &&
+                           (job.out.FlushesBeforeItsName() || job.out.TargetExists());
     Move(job, [&] { job.opened = opened; });
     std::exception_ptr failure = opened ? Write(reader, job, flushEach) : nullptr;
     Move(job, [&] {

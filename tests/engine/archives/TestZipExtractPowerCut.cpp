@@ -15,8 +15,7 @@
 #include "engine/archives/ZipExtractJob.h"
 #include "engine/archives/ZipViewJob.h"
 #include "tests/engine/archives/ZipWorkTestSupport.h"
-#include "tests/support/FuseMount.h"
-#include "tests/support/LoopMount.h"
+#include "tests/support/PowerCutDisks.h"
 #include "tests/support/TempDir.h"
 
 using namespace engine;
@@ -38,20 +37,9 @@ TEST_P(ZipExtractPowerCut, EveryFileExtractedIsOnTheDiskWhenTheJobReturns) {
     const CutCase& c = GetParam();
     testsupport::TempDir dir;
     // ext4 commits its journal only when asked: what the job did not flush is not on the disk
-    testsupport::LoopMount outer(dir, dir / "outer", "QB_OUTER", "ext4", "commit=300,noauto_da_alloc");
-    if (!outer.Skip().empty())
-        GTEST_SKIP() << outer.Skip();
-    const std::string folder = outer.MountPoint() + "/target/";
-    fs::create_directories(folder + "inner");
-    testsupport::LoopMount inner(dir, folder + "inner", "QB_INNER", "ext4", "commit=300,noauto_da_alloc");
-    if (!inner.Skip().empty())
-        GTEST_SKIP() << inner.Skip();
-    std::unique_ptr<testsupport::FuseMount> mirror;
-    if (c.mirrored) {
-        mirror = std::make_unique<testsupport::FuseMount>(folder, dir / "mirror");
-        if (!mirror->Skip().empty())
-            GTEST_SKIP() << mirror->Skip();
-    }
+    const testsupport::PowerCutDisks disks(dir, "outer", "ext4", c.mirrored);
+    if (!disks.Skip().empty())
+        GTEST_SKIP() << disks.Skip();
     sync();  // the folders made so far are the disks' own
 
     std::vector<Entry> entries;
@@ -68,18 +56,15 @@ TEST_P(ZipExtractPowerCut, EveryFileExtractedIsOnTheDiskWhenTheJobReturns) {
     ScriptedPrompts prompts;
     ASSERT_EQ(OpenInViewer(*record, dir / "a.zip", prompts), kJobDone);
     ZipExtractOptions options;
-    options.path = mirror ? mirror->MountPoint() + "/" : folder;
+    options.path = disks.Folder();
     ZipOpenArchiveAccess access(record);
     const ZipJobResult result = RunExtractJob(*record, prompts, access, options, AllRows(*record));
     ASSERT_EQ(result.code, kJobDone);
     ASSERT_EQ(result.extracted, entries.size() - 1);
 
-    const std::unique_ptr<testsupport::LoopMount> outerCut = testsupport::LoopMount::AfterPowerCut(outer, dir, dir / "cut");
-    ASSERT_TRUE(outerCut->Skip().empty()) << outerCut->Skip();
-    const std::string cutFolder = outerCut->MountPoint() + "/target/";
-    const std::unique_ptr<testsupport::LoopMount> innerCut =
-        testsupport::LoopMount::AfterPowerCut(inner, dir, cutFolder + "inner");
-    ASSERT_TRUE(innerCut->Skip().empty()) << innerCut->Skip();
+    const testsupport::PowerCutDisks::Cut cut = disks.CutNow(dir, "cut");
+    ASSERT_EQ(cut.Skip(), "");
+    const std::string& cutFolder = cut.folder;
     size_t whole = 0;
     for (const Entry& e : entries) {
         if (e.folder) {

@@ -27,7 +27,7 @@ class RestorePowerCut : public ::testing::TestWithParam<testsupport::PowerCutCas
 TEST_P(RestorePowerCut, TheFilesOfACompletedRestoreSurviveAPowerCut) {
     const testsupport::PowerCutCase& c = GetParam();
     RestoreHome m;
-    PowerCutDisks disks(m.home.dir, "disk", c);
+    PowerCutDisks disks(m.home.dir, "disk", c.fsType, c.mirrored);
     if (!disks.Skip().empty())
         GTEST_SKIP() << disks.Skip();
     m.AddProject();

@@ -96,7 +96,7 @@ class RestorePowerCutMidway : public ::testing::TestWithParam<testsupport::Power
 TEST_P(RestorePowerCutMidway, EveryNameHoldsTheOldFileTheNewOneWholeOrNothing) {
     const testsupport::PowerCutCase& c = GetParam();
     RestoreHome m;
-    PowerCutDisks disks(m.home.dir, "disk", c);
+    PowerCutDisks disks(m.home.dir, "disk", c.fsType, c.mirrored);
     if (!disks.Skip().empty())
         GTEST_SKIP() << disks.Skip();
     m.AddProject();
