@@ -230,7 +230,8 @@ public:
     // Of the extractions from now on: each file is handed to `batches` once written, which names it
     // once its data are on the disk (NamingBatches.h), instead of being named at once; an outcome
     // then tells the file written and handed on, and its naming is told by `batches`. Null (the
-    // default): named at once, a file that replaces another flushed first. Kept until changed.
+    // default): named at once, a file that replaces another flushed first (so is any on a file
+    // system whose flush may not reach the disk: AtomicFile's rule). Kept until changed.
     void ArchiveSetNamingBatches(NamingBatches* batches) { m_naming = batches; }
     // The files named at once since the last call (without naming batches) on the disk with their
     // names, each by its own file system (NamesToFlush.h): on a FUSE or network file system each

@@ -29,8 +29,9 @@ FileMode ExtractedMode(const ZipEntryRecord& e, std::optional<FileMode>& umask);
 // sticky bits its entry records (given back only with the owner that had them).
 std::optional<AtomicFile::Owner> ExtractedOwner(const ZipEntryRecord& e, FileMode mode, bool keepOwners);
 
-// Names the file (its data flushed first where the name holds a file: AtomicFile::replaceSafe);
-// throws CZipException fileError.
+// Names the file (its data flushed first where the name holds a file, AtomicFile::replaceSafe, or
+// where its file system's flush may not reach the disk, AtomicFile's rule); throws CZipException
+// fileError.
 void GiveFinalName(AtomicFile& out, std::shared_ptr<const UniqueFd>* folder = nullptr, UniqueFd* file = nullptr);
 
 // Whether the exception is a stop asked by the progress callback.
