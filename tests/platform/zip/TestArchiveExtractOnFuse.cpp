@@ -2,13 +2,17 @@
 // file system on to the disk below: once the names are flushed (ArchiveFlushExtracted, or the
 // NamesToFlush of a caller of AtomicFile), every file is whole under its name on the disk below,
 // new or over an older file, whatever durability its writer asked and whichever thread wrote it.
-// The disks' images are copied as a power cut then would leave them.
+// The disks' images are copied as a power cut then would leave them, right after the flush: their
+// journal commits only when asked (PowerCutMountOptions) and a file's data wait for their blocks
+// until write-back (delayed allocation), so a file nobody flushed is empty or missing on the copy.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -116,16 +120,22 @@ TEST(ExtractOnFuse, AFileIsFlushedBeforeItsNameWhateverItsDurability) {
     }
     sync();
 
+    // each folder held once for its files, as a caller naming many does: the names' flush then
+    // takes only each folder's last file to the disk, the others' data are AtomicFile's to flush
+    std::map<std::string, std::shared_ptr<const UniqueFd>> held;
     NamesToFlush named;
     for (const DurabilityCase& c : cases) {
         for (const std::string& name : FuseCaseNames(c.way)) {
             const std::string path = disks.Folder() + name;
+            const std::string folderPath = std::filesystem::path(path).parent_path();
+            if (!held.contains(folderPath))
+                held[folderPath] = std::make_shared<const UniqueFd>(open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            ASSERT_TRUE(*held[folderPath]) << folderPath;
             AtomicFile file;
-            ASSERT_TRUE(file.Open(path, 0644, c.durability)) << file.GetError().Text();
+            ASSERT_TRUE(file.OpenIn(held[folderPath], path, 0644, c.durability)) << file.GetError().Text();
             EXPECT_TRUE(file.FlushesBeforeItsName()) << path;
-            std::shared_ptr<const UniqueFd> folder;
-            ASSERT_TRUE(file.Write(FuseCaseBody(name)) && file.Commit(&folder)) << file.GetError().Text();
-            named.Named(folder, path);
+            ASSERT_TRUE(file.Write(FuseCaseBody(name)) && file.Commit()) << file.GetError().Text();
+            named.Named(held[folderPath], path);
         }
     }
     const Status flushed = named.Flush();
