@@ -114,6 +114,8 @@ public:
     // system's flush (syncfs) may not reach the disk. A caller naming many such files may flush
     // them ahead, many at once (FlushData, FlushFinished); Commit flushes any it finds unflushed.
     bool FlushesBeforeItsName() const { return !m_syncfsReaches && m_durability != Durability::crashSafe; }
+    // Whether its file system's flush (syncfs) reaches the disk, as learnt once it was opened.
+    bool SyncfsReachesItsDisk() const { return m_syncfsReaches; }
     // Flushes the data of a file whose writing is finished (FinishWriting), on any thread, ahead of
     // Commit: for a naming that flushes each file itself (where its file system's flush may not
     // reach the disk). A file under a temporary name is then closed, its close checked, since it

@@ -32,8 +32,16 @@ void NamesToFlush::Named(const std::shared_ptr<const UniqueFd>& folder, const st
         m_current = folder;
         m_currentReaches = found->second.syncfsReaches;
     }
-    if (m_currentReaches)
-        return;
+    if (!m_currentReaches)
+        NoteFolder(folder, path);
+}
+
+void NamesToFlush::NamedFile(const std::shared_ptr<const UniqueFd>& folder, const AtomicFile& file) {
+    if (folder && *folder && !file.SyncfsReachesItsDisk())
+        NoteFolder(folder, file.Path());
+}
+
+void NamesToFlush::NoteFolder(const std::shared_ptr<const UniqueFd>& folder, const std::string& path) {
     const auto [at, added] = m_lastAt.try_emplace(folder.get(), m_lastNamed.size());
     if (!added) {
         m_lastNamed[at->second].path = path;

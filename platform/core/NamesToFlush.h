@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/core/Error.h"
+#include "platform/core/FileUtil.h"
 #include "platform/core/UniqueFd.h"
 
 namespace platform {
@@ -42,6 +43,10 @@ public:
     // flush of the folder's file system reaches the disk is asked once for each; the folder of the
     // last name noted is not looked at again.
     void Named(const std::shared_ptr<const UniqueFd>& folder, const std::string& path);
+    // The same for `file`, named in the folder held open on `folder`, by a caller that flushes the
+    // file systems whose flush reaches the disk itself (NamingBatches): nothing is looked at (the
+    // file knows its file system); only a folder where that flush may not reach is noted.
+    void NamedFile(const std::shared_ptr<const UniqueFd>& folder, const AtomicFile& file);
     // The names noted in folders on file systems syncfs may not reach flushed and forgotten: the
     // error of the first flush that failed since the last call.
     Status FlushFolders();
@@ -60,6 +65,9 @@ private:
         std::shared_ptr<const UniqueFd> folder;
         std::string path;  // the last file named there
     };
+
+    // Notes the folder (on a file system syncfs may not reach) with its last file named.
+    void NoteFolder(const std::shared_ptr<const UniqueFd>& folder, const std::string& path);
 
     Look m_look;
     std::map<uint64_t, FileSystem> m_fileSystems;  // by device

@@ -446,7 +446,7 @@ size_t NamingBatches::NameShare(Batch& batch, const std::vector<size_t>& files,
             current = at->second;
         }
         folders[current].files.push_back(i);
-        names.Named(folder, file.Path());
+        names.NamedFile(folder, file);
     }
     for (const NamedThere& there : folders) {
         const Result<bool> held =
