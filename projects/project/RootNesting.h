@@ -4,8 +4,8 @@
 // walks round the mounts that break it all the same (one made since the roots were checked, a
 // folder bound inside its own root). Folders are the same, or one inside the other, as the file
 // system has them now (platform::FolderPlace: another spelling of the path, a link, a bind mount of
-// the folder or of one above it, a folder mounted inside another, an overlay and its layers), by
-// their text where they do not exist. The rule reads the mount table; without one it says so.
+// the folder or of one above it, a folder mounted inside another, an overlay and its layers, a FUSE
+// mirror), by their text where they do not exist. It reads the mount table; without one it says so.
 
 #include <string>
 #include <vector>
