@@ -109,15 +109,25 @@ private:
 };
 
 // True for a FUSE mount that mirrors a folder as a bind mount does (bindfs): listed as "fuse" or
-// "fuse.bindfs", its source the absolute path of an existing folder. Not one whose source is a
-// device (ntfs-3g), a host's folder ("host:/path", sshfs) or a list of folders ("/a:/b", mergerfs);
-// nor a FUSE file system of another kind that names a folder of its own data as its source (an
-// encrypted folder's, whose files are not those it shows).
+// "fuse.bindfs", its source the absolute path of an existing folder that is still the folder it
+// shows. Not one whose source is a device (ntfs-3g), a host's folder ("host:/path", sshfs) or a list
+// of folders ("/a:/b", mergerfs); nor a FUSE file system of another kind that names a folder of its
+// own data as its source (an encrypted folder's, whose files are not those it shows).
+// The table keeps the source as it was given at the mount, while bindfs goes on showing the folder
+// it opened there: once that folder is moved away and another made at its path, the mirror shows
+// the moved one. bindfs hands on the inode numbers of the folders it shows, so its top, looked at
+// on the mount's own device (not a mount stacked on it), has the number of the folder at the source
+// path only while that is the folder it shows. Where that is not seen (a moved folder, a FUSE file
+// system that numbers its files itself, a mount hidden by another) it is not taken for a mirror:
+// its files are read there, perhaps a second time, never left out.
 bool MirrorsAFolder(const MountInfo& mount) {
     if ((mount.fsType != "fuse" && mount.fsType != "fuse.bindfs") || !mount.source.starts_with('/'))
         return false;
-    struct stat info {};
-    return ::stat(mount.source.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    struct stat source {};
+    struct stat top {};
+    return ::stat(mount.source.c_str(), &source) == 0 && S_ISDIR(source.st_mode) &&
+           ::stat(mount.mountPoint.c_str(), &top) == 0 && top.st_dev == makedev(mount.major, mount.minor) &&
+           top.st_ino == source.st_ino;
 }
 
 // ReadOverlayLayers, with the folders of the table's layers resolved so far.

@@ -27,16 +27,18 @@ struct MountInfo {
     // those named by an absolute path, their links resolved as the kernel resolved them at the
     // mount; apart, those named by a relative path, taken from the working folder of the program
     // that mounted it, which the table does not say. A FUSE mirror of a folder (bindfs) has that
-    // folder as its one layer, as an overlay of it alone would. Both empty for any other mount.
+    // folder as its one layer, as an overlay of it alone would, while the folder at its source path
+    // is the one it shows (its top has that folder's inode number). Both empty for any other mount.
     std::vector<std::string> layers;
     std::vector<std::string> relativeLayers;
 };
 
 // Fills an overlay mount's `layers` and `relativeLayers` from its options ("lowerdir=/a:/b",
 // "upperdir=/u", "lowerdir+=", "datadir+="; libmount has undone the kernel's octal escapes).
-// The same for a FUSE mirror (listed as "fuse" or "fuse.bindfs", its source an existing folder):
-// that folder. ReadMounts does it for each mount it reads: the links of the layers are resolved
-// once for the table, not for each folder looked up in it.
+// The same for a FUSE mirror (listed as "fuse" or "fuse.bindfs", its source an existing folder
+// whose inode number its top, on the mount's own device, shows): that folder. ReadMounts does it
+// for each mount it reads: the links of the layers are resolved once for the table, not for each
+// folder looked up in it.
 void ReadOverlayLayers(MountInfo& mount);
 
 // Every mount of the tree in the kernel's order (parents before the mounts above them); the reason

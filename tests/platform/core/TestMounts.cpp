@@ -1,5 +1,6 @@
 #include "platform/core/Mounts.h"
 
+#include "tests/support/FuseMount.h"
 #include "tests/support/TempDir.h"
 #include "tests/platform/core/WorkstationFixture.h"
 
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -215,18 +217,28 @@ TEST(PlacesOfFolder, AnOverlaysLayersAsItsOptionsSpellThem) {
 }
 
 // A FUSE mount that mirrors a folder (bindfs: "fuse" or "fuse.bindfs", the folder's absolute path
-// its source) shows that folder, as a bind mount of it does; one whose source is a device, not a
-// folder, a host's folder, a list of folders, or a folder of a FUSE file system of another kind
-// (an encrypted folder's data) shows no folder of this system.
+// its source) shows that folder, as a bind mount of it does, while the folder at that path is the
+// one its top shows; one whose source is a device, not a folder, a host's folder, a list of
+// folders, a folder of a FUSE file system of another kind (an encrypted folder's data), a folder
+// other than the one it shows (the one it was mounted on moved away), or whose top is seen on
+// another device (another mount over it) shows no folder of this system.
 TEST(PlacesOfFolder, AFuseMirrorShowsTheFolderItsSourceNames) {
     const testsupport::TempDir dir;
     ASSERT_EQ(::mkdir((dir / "src").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((dir / "other").c_str(), 0700), 0);
     const std::string real = std::filesystem::canonical(dir.Path()).string();
     const std::string source = real + "/src";
+    const std::string mirror = real + "/mirror";
+    const testsupport::FuseMount mounted(source, mirror);
+    if (!mounted.Skip().empty())
+        GTEST_SKIP() << mounted.Skip();
+    struct stat top {};
+    ASSERT_EQ(::stat(mirror.c_str(), &top), 0);
     struct Case {
         const char* type;
         std::string source;
         bool mirror;
+        bool onItsDevice = true;
     } cases[] = {
         {"fuse", source, true},
         {"fuse.bindfs", source + "/", true},
@@ -236,24 +248,27 @@ TEST(PlacesOfFolder, AFuseMirrorShowsTheFolderItsSourceNames) {
         {"fuse.mergerfs", source + ":" + real, false},
         {"fuse", real + "/missing", false},
         {"fuse.gocryptfs", source, false},
+        {"fuse", real + "/other", false},
+        {"fuse", source, false, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.type) + " of " + c.source);
+        SCOPED_TRACE(std::string(c.type) + " of " + c.source + (c.onItsDevice ? "" : " on another device"));
         std::vector<platform::MountInfo> mounts(2);
         mounts[0].mountPoint = "/";
         mounts[0].root = "/";
         mounts[0].fsType = "ext4";
         mounts[0].minor = 2;
-        mounts[1].mountPoint = "/mnt/mirror";
+        mounts[1].mountPoint = mirror;
         mounts[1].root = "/";
         mounts[1].fsType = c.type;
         mounts[1].source = c.source;
-        mounts[1].minor = 40;
+        mounts[1].major = major(top.st_dev);
+        mounts[1].minor = minor(top.st_dev) + (c.onItsDevice ? 0 : 1);
         platform::ReadOverlayLayers(mounts[1]);
         using Places = std::vector<std::string>;
-        const Places inMirror = c.mirror ? Places{"/mnt/mirror/x", source + "/x"} : Places{"/mnt/mirror/x"};
-        const Places ofSource = c.mirror ? Places{source, "/mnt/mirror"} : Places{source};
-        EXPECT_EQ(platform::PlacesOfFolder("/mnt/mirror/x", mounts), inMirror);
+        const Places inMirror = c.mirror ? Places{mirror + "/x", source + "/x"} : Places{mirror + "/x"};
+        const Places ofSource = c.mirror ? Places{source, mirror} : Places{source};
+        EXPECT_EQ(platform::PlacesOfFolder(mirror + "/x", mounts), inMirror);
         EXPECT_EQ(platform::PlacesOfFolder(source, mounts), ofSource);
     }
 }

@@ -217,6 +217,28 @@ TEST(RootNestingTest, ARunLeavesOutASecondPlaceOfItsOwnFolder) {
     }
 }
 
+// A FUSE mirror shows the folder it was mounted on wherever that folder goes: the mount table keeps
+// the path it was given (bindfs's source) as it was. Once that folder moved out of the root and
+// another took its path, the mirror inside the root shows the moved folder, whose files no other
+// place of the root holds: a run reads them there, not leaving the mirror out as a second place of
+// the new folder at the old path.
+TEST(RootNestingTest, AMirrorOfAFolderMovedAwayShowsTheMovedFolder) {
+    namespace fs = std::filesystem;
+    testsupport::TempDir dir;
+    fs::create_directories(dir / "data2/docs/deep");
+    fs::create_directories(dir / "data2/mnt");
+    const testsupport::FuseMount mirror(dir / "data2/docs", dir / "data2/mnt");
+    if (!mirror.Skip().empty())
+        GTEST_SKIP() << mirror.Skip();
+    fs::rename(dir / "data2/docs", dir / "moved");
+    fs::create_directories(dir / "data2/docs");  // a new folder at the old path, empty
+    ASSERT_TRUE(fs::exists(dir / "data2/mnt/deep")) << "the mirror shows the moved folder";
+    const platform::Result<std::vector<std::string>> below =
+        projects::MountsReadElsewhere({dir / "data2"}, {}, platform::ReadMounts());
+    ASSERT_TRUE(below) << below.GetError().Text();
+    EXPECT_EQ(*below, std::vector<std::string>{}) << "the moved folder's files, shown at mnt/, are never read";
+}
+
 // A folder shown through an overlay is the same folder as its lower and its upper folder: an
 // overlay of a sub-folder added beside its root, an overlay whose upper folder lies in another root,
 // a root that holds an overlay's lower folder, each nests as the folders it shows; an overlay of a
