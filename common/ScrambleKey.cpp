@@ -47,11 +47,11 @@ platform::Result<std::vector<uint8_t>> ScrambleKey::ReadKeyFile(const std::strin
         if (c == ' ' || c == '\t' || c == '\r' || c == '\n')
             continue;
         if (!IsHexDigit(c))
-            return platform::Error("", path, "not a key file (only hexadecimal digits are allowed)");
+            return platform::Error("", path, platform::ErrorReason::KeyFileNotDigits);
         digits += c;
     }
     if (digits.empty() || digits.size() % 2 != 0 || digits.size() / 2 > kMaxTableLength)
-        return platform::Error("", path, "not a key file (it needs 1 to 4096 bytes, two digits each)");
+        return platform::Error("", path, platform::ErrorReason::KeyFileLength);
     std::vector<uint8_t> table;
     for (size_t i = 0; i < digits.size(); i += 2) {
         uint8_t value = 0;

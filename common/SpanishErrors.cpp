@@ -18,7 +18,7 @@ namespace common {
 
 namespace {
 
-// The actions the platform layer names, longest first where one starts another.
+// The actions the layers below the windows name, longest first where one starts another.
 struct ActionWords {
     std::string_view english;
     const char* spanish;
@@ -38,6 +38,7 @@ constexpr ActionWords kActions[] = {
      "volver a leer el directorio del archivo desde un archivo temporal en"},
     {"removing the unfinished entry from", "quitar la entrada sin terminar de"},
     {"opening the lock file", "abrir el archivo de bloqueo"},
+    {"Cannot create the project folder", "crear la carpeta del proyecto"},
     {"reading the mail server's CA file", "leer el archivo de autoridades de certificación del servidor de correo"},
     {"setting up", "preparar"},
     {"checking the private folder", "comprobar la carpeta privada"},

@@ -41,6 +41,8 @@ const char* SpanishWords(platform::ErrorReason reason) {
         return "el nombre no quedó con la carpeta hecha (otra la sustituyó); no se usa";
     case ErrorReason::HeldFolderReplaced:
         return "otra carpeta ocupa ahora el nombre de la carpeta en la que se estaba extrayendo; no se usa";
+    case ErrorReason::KeyFileNotDigits: return "no es un archivo de clave (solo admite dígitos hexadecimales)";
+    case ErrorReason::KeyFileLength: return "no es un archivo de clave (necesita de 1 a 4096 bytes, dos dígitos cada uno)";
     }
     return "";
 }

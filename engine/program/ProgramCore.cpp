@@ -51,7 +51,7 @@ platform::Status ProgramCore::OpenHome(const std::string& home) {
     platform::NamedLock::HoldFallbackIn(m_homeFolder);
     // Passwords read from here on need the scramble table.
     if (const platform::Status key = ScrambleKey::Load(home); !key)
-        std::fprintf(stderr, "QuentoBackup: %s\n", key.GetError().Text().c_str());
+        std::fprintf(stderr, "QuentoBackup: %s\n", common::SpanishErrorText(key.GetError()).c_str());
     m_config = std::make_unique<CZkBkConfig>(ProgramPath("QuentoBackup.ini"));
     m_config->SaveIn(m_homeFolder);
     if (!m_config->Load() && m_config->GetLoadState() == CZkBkConfig::LoadState::Missing)

@@ -44,7 +44,7 @@ std::unique_ptr<CZkBkOpenedArchive> CZkBackupThread::OpenArchive(const CZkBkSele
         common::AddBackslash(m_request.project->GetConfig().BackupFolder) + m_request.project->GetName() + "/";
     if (!common::IsValidPath(projectFolder)) {
         if (const platform::Status made = platform::MakeFolders(projectFolder); !made)
-            Fail("Failed create folder [" + projectFolder + "]: " + made.GetError().Reason());
+            Fail("Failed create folder [" + projectFolder + "]: " + common::SpanishReason(made.GetError()));
     }
     ThrowIfUserBreak();
     if (!m_targetWriter->DeleteArchive())

@@ -40,6 +40,8 @@ const char* EnglishWords(ErrorReason reason) {
         return "the name did not stay with the folder made (another replaced it); not used";
     case ErrorReason::HeldFolderReplaced:
         return "another folder now stands at the name of the folder being extracted into; not used";
+    case ErrorReason::KeyFileNotDigits: return "not a key file (only hexadecimal digits are allowed)";
+    case ErrorReason::KeyFileLength: return "not a key file (it needs 1 to 4096 bytes, two digits each)";
     }
     return "";
 }

@@ -47,10 +47,14 @@ enum class ErrorReason {
     TemporaryFolderSwapped,
     NameTakenFromFolder,
     HeldFolderReplaced,
+    // A scramble key file of the program that is not one: a character other than a hexadecimal
+    // digit, or a length that is not 1 to 4096 bytes of two digits each.
+    KeyFileNotDigits,
+    KeyFileLength,
 };
 
 // How many codes there are, None among them: the tables indexed by the code are this long.
-inline constexpr std::size_t kErrorReasonCount = static_cast<std::size_t>(ErrorReason::HeldFolderReplaced) + 1;
+inline constexpr std::size_t kErrorReasonCount = static_cast<std::size_t>(ErrorReason::KeyFileLength) + 1;
 
 // The code's English words; "" for None.
 const char* EnglishWords(ErrorReason reason);

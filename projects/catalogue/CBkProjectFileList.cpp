@@ -166,9 +166,11 @@ bool CBkProjectFileList::LoadFrom(const std::string& path, const std::shared_ptr
             damaged(folder->GetError());
         }
     }
-    if (damagedFolders > 1)
-        m_error = platform::Error(m_error.Action(), m_error.Path(), m_error.SystemCode(),
-                                  m_error.Reason() + " (and " + std::to_string(damagedFolders - 1) + " more faults)");
+    // The first fault whole, its codes kept, and how many more there are.
+    if (const int more = damagedFolders - 1; more > 0)
+        m_error = platform::Error(m_error.Action(), m_error.Path(), m_error.SystemCode(), m_error.ReasonCode(),
+                                  m_error.ReasonDetail() + " (y " + std::to_string(more) +
+                                      (more == 1 ? " fallo más)" : " fallos más)"));
     if (m_sink)
         m_sink->Notify(CZkProgressSink::kStageEnd, std::string(), 0);
     return result;

@@ -523,7 +523,7 @@ platform::HeldFolder CBkProject::ProjectsFolderHeld() const {
 platform::Result<platform::HeldFolder> CBkProject::FolderToSave(const platform::HeldFolder& projects, bool& made) const {
     made = false;
     const auto cannotMake = [this](const platform::Status& failed) {
-        return failed.GetError().Retold("Cannot create the project folder", m_folderPath, 0);
+        return failed.GetError().Retold("Cannot create the project folder", m_folderPath, failed.GetError().SystemCode());
     };
     if (!projects.IsOpen()) {
         if (common::FileExists(m_folderPath))

@@ -5,10 +5,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
+#include <set>
+#include <string>
 #include <thread>
 
 #include "common/ProgramTextTable.h"
+#include "common/ScrambleKey.h"
 #include "engine/program/ProgramCore.h"
 #include "engine/program/ProgramServices.h"
 #include "engine/restore/CZkBkDiskReadThread.h"
@@ -18,6 +22,7 @@
 #include "projects/tasks/CBkProjectManager.h"
 #include "tests/engine/archives/SilentArchive.h"
 #include "tests/projects/tasks/StandInRuns.h"
+#include "tests/support/EnglishWords.h"
 #include "tests/support/EnvGuard.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitFor.h"
@@ -178,4 +183,39 @@ TEST_F(ProgramExit, AJobHoldingTheIndexsLockDoesNotHoldTheExit) {
     job.join();
     ending.join();
     EXPECT_EQ(held.use_count(), 1) << "the job holds the index alone";
+}
+
+// A key file in the program's folder that cannot be read leaves the program without its key; the
+// start says so on its standard error as it says every other refusal of its folder there, in
+// Spanish: the key file's path and why, the system's reason too, no English words of the layers.
+TEST_F(ProgramExit, AKeyFileThatCannotBeReadIsToldInSpanishAtTheStart) {
+    const struct {
+        const char* name;
+        std::function<void(const std::string& key)> damage;
+    } cases[] = {
+        {"not digits", [](const std::string& key) { std::ofstream(key) << "not a table"; }},
+        {"a folder", [](const std::string& key) { std::filesystem::create_directories(key); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(home);
+        std::filesystem::create_directories(home);
+        std::filesystem::permissions(home, std::filesystem::perms::owner_all);
+        c.damage(home + "/" + ScrambleKey::kFileName);
+        std::string said;
+        {
+            engine::ProgramCore core;
+            testing::internal::CaptureStderr();
+            const bool opened = static_cast<bool>(core.OpenHome(home));
+            said = testing::internal::GetCapturedStderr();
+            ASSERT_TRUE(opened);
+            core.Close();
+        }
+        ScrambleKey::SetCurrent({});
+        const std::string key = home + "/" + ScrambleKey::kFileName;
+        const size_t at = said.find(key);
+        ASSERT_NE(at, std::string::npos) << said;
+        said.erase(at, key.size());  // the path's names are not words
+        EXPECT_EQ(testsupport::EnglishWordsIn(said), std::set<std::string>{}) << said;
+    }
 }

@@ -4,9 +4,12 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <set>
+#include <string>
 
 #include "common/ScrambleKey.h"
 #include "tests/engine/run/ProbeRun.h"
+#include "tests/support/EnglishWords.h"
 #include "tests/support/FakeDiscRecorder.h"
 #include "tests/support/RunProgram.h"
 
@@ -146,6 +149,20 @@ TEST_F(RunOpenArchiveTest, APasswordThatCannotBeReadFailsTheRunInsteadOfWritingW
               "No se puede leer el password del proyecto: la clave de cifrado del programa no está cargada");
     EXPECT_FALSE(outcome.archiveOpened);
     EXPECT_FALSE(fs::exists(outcome.temporaryName));
+}
+
+// A project folder in the backup folder that cannot be made fails the run with the folder's words
+// ("Failed create folder [...]") and why, as every other failure of the run tells it: the reason
+// in Spanish, from its code or the system's, never the lower layer's English words.
+TEST_F(RunOpenArchiveTest, AProjectFolderThatCannotBeMadeIsToldWithItsReasonInSpanish) {
+    auto control = Project("Docs", "", false);
+    home.Dir().WriteFile("Backup/Docs", "a file where the project's folder belongs");
+    const ProbeOutcome outcome = home.Run(*control, false, true);
+    EXPECT_EQ(outcome.result, CZkBackupThread::kResultFailed);
+    const std::string said = "Failed create folder [" + home.Dir() / "Backup/Docs/" + "]: ";
+    ASSERT_TRUE(outcome.worstMessage.starts_with(said)) << outcome.worstMessage;
+    const std::string reason = outcome.worstMessage.substr(said.size());
+    EXPECT_EQ(testsupport::EnglishWordsIn(reason), std::set<std::string>{}) << reason;
 }
 
 // A project with a password whose password cannot be read exactly makes no archive, with or

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
+#include <string>
+#include <vector>
 #include <sys/stat.h>
 
+#include "common/SpanishErrors.h"
 #include "platform/core/FileUtil.h"
 #include "projects/catalogue/CBkProjectFileList.h"
 #include "tests/projects/catalogue/CatalogueTestSupport.h"
+#include "tests/support/EnglishWords.h"
 #include "tests/support/LocaleAndZone.h"
 #include "tests/support/TempDir.h"
 
@@ -278,7 +283,35 @@ TEST_F(CatalogueFile, OneDamagedRootFolderLeavesTheOthersLoaded) {
     ASSERT_EQ(catalogue.Folders.size(), 1u);
     EXPECT_EQ(catalogue.Folders[0]->Id, 3u);
     EXPECT_NE(catalogue.GetError().Text().find("línea 11"), std::string::npos) << catalogue.GetError().Text();
-    EXPECT_NE(catalogue.GetError().Text().find("1 more"), std::string::npos) << catalogue.GetError().Text();
+    EXPECT_NE(catalogue.GetError().Text().find("(y 1 fallo más)"), std::string::npos) << catalogue.GetError().Text();
+}
+
+// A damaged catalogue is told in Spanish where the run, the restore and the monitor show it
+// (SpanishErrorText): with one damaged root folder or several, the line of the first and how many
+// more, and no English words.
+TEST_F(CatalogueFile, DamageInSeveralRootFoldersIsToldInSpanish) {
+    const struct {
+        const char* what;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"one root folder", {"[General]", "ArchivesCount=0", "[Folders]", "Count=2", "Folder_1=1;/a/", "Folder_2=2;/b/",
+                             "[Folder_1]", "Ver=104", "Count=1", "File_0=broken", "[Folder_2]", "Count=0"}},
+        {"three root folders", {"[General]", "ArchivesCount=0", "[Folders]", "Count=3", "Folder_1=1;/a/", "Folder_2=2;/b/",
+                                "Folder_3=3;/c/", "[Folder_1]", "Ver=104", "Count=1", "File_0=broken", "[Folder_3]",
+                                "Count=1", "File_0=broken"}},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CBkProjectFileList catalogue;
+        EXPECT_FALSE(catalogue.Load(WriteCatalogue(dir, c.lines)));
+        const std::string text = common::SpanishErrorText(catalogue.GetError());
+        const std::string where = "[Folder_1] File_0: ";  // after its line, the file's own key names
+        const size_t at = text.find(where);
+        ASSERT_NE(at, std::string::npos) << text;
+        EXPECT_NE(text.find("línea "), std::string::npos) << text;
+        EXPECT_EQ(testsupport::EnglishWordsIn(text.substr(at + where.size())), std::set<std::string>{}) << text;
+    }
 }
 
 TEST_F(CatalogueFile, UnreadableOrMalformedFilesFail) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 #include <sys/resource.h>
@@ -16,11 +17,13 @@
 #include "common/CLogFile.h"
 #include "common/CZkErrorCounter.h"
 #include "common/ScrambleKey.h"
+#include "common/SpanishErrors.h"
 #include "platform/core/FileUtil.h"
 #include "platform/core/Time.h"
 #include "projects/config/CZkBkConfig.h"
 #include "tests/projects/project/CBkProjectTest.h"
 #include "tests/support/DamagedProjectFile.h"
+#include "tests/support/EnglishWords.h"
 #include "tests/support/TempDir.h"
 
 using testsupport::TempDir;
@@ -571,6 +574,31 @@ TEST_F(CBkProjectTest, PasswordIsNeverDroppedForWantOfAScrambleKey) {
     EXPECT_EQ(project.GetPassword(), "");    // but cannot be read without the key
     EXPECT_TRUE(project.SetPassword(""));    // removing it needs no key
     EXPECT_FALSE(project.HasPassword());
+}
+
+// A save that fails for the system's reason reads in Spanish where the windows show it ("No se
+// pudo guardar el proyecto:\n" and the failure's Spanish text): what could not be done on which
+// folder and why, no English words of the program or of the system beside the folder's path,
+// whichever folder of its path could not be made.
+TEST_F(CBkProjectTest, ASaveThatCannotMakeItsFolderIsToldInSpanish) {
+    m_dir.WriteFile("file", "x");
+    const struct {
+        std::string folder;
+        const char* reason;  // the system's, in Spanish
+    } cases[] = {
+        {m_dir / "file/P", "una parte de la ruta no es una carpeta"},
+        {m_dir / (std::string(256, 'a') + "/P"), "el nombre es demasiado largo"},
+    };
+    for (const auto& c : cases) {
+        CBkProject project(c.folder);
+        ASSERT_FALSE(project.Save()) << c.folder;
+        std::string text = common::SpanishErrorText(project.GetError());
+        EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+        const size_t at = text.find(c.folder);
+        ASSERT_NE(at, std::string::npos) << text;
+        text.erase(at, c.folder.size());  // the path's names are not words
+        EXPECT_EQ(testsupport::EnglishWordsIn(text), std::set<std::string>{}) << text;
+    }
 }
 
 TEST_F(CBkProjectTest, SaveReportsWhatItCouldNotWrite) {
