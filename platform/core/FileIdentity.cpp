@@ -60,10 +60,13 @@ Result<bool> PathReachesFolder(const std::string& folder, const FileIdentity& id
 }
 
 Result<bool> PathHoldsFolder(const std::string& path, const UniqueFd& folder, bool linkAtName) {
-    const Result<FileIdentity> identity = IdentityOf(folder, path);
-    if (!identity)
+    return PathHoldsFolder(path, IdentityOrNone(folder), linkAtName);
+}
+
+Result<bool> PathHoldsFolder(const std::string& path, const FileIdentity& folder, bool linkAtName) {
+    if (!folder.IsKnown())
         return false;
-    const Result<bool> held = linkAtName ? PathReachesFolder(path, *identity) : PathNames(path, *identity);
+    const Result<bool> held = linkAtName ? PathReachesFolder(path, folder) : PathNames(path, folder);
     if (!held && IsWantOfDescriptors(held.GetError().SystemCode()))
         return held.GetError();
     return held && *held;

@@ -45,5 +45,7 @@ Result<bool> PathReachesFolder(const std::string& folder, const FileIdentity& id
 // (PathReachesFolder), else the name itself must hold the folder (PathNames). The failure only
 // where the look had no descriptor to look with, which says nothing of the path.
 Result<bool> PathHoldsFolder(const std::string& path, const UniqueFd& folder, bool linkAtName);
+// The same for the folder `folder` tells (the empty value: none).
+Result<bool> PathHoldsFolder(const std::string& path, const FileIdentity& folder, bool linkAtName);
 
 }  // namespace platform

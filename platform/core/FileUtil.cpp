@@ -149,7 +149,6 @@ AtomicFile& AtomicFile::operator=(AtomicFile&& other) noexcept {
     m_pendingMode = std::exchange(other.m_pendingMode, std::nullopt);
     m_madeWith = std::exchange(other.m_madeWith, std::nullopt);
     m_flushed = std::exchange(other.m_flushed, false);
-    m_syncfsReaches = std::exchange(other.m_syncfsReaches, true);
     m_writtenAs = std::exchange(other.m_writtenAs, {});
     m_linkedItself = std::exchange(other.m_linkedItself, false);
     m_error = std::exchange(other.m_error, {});
@@ -253,10 +252,15 @@ bool AtomicFile::Open(const std::string& path, FileMode mode, Durability durabil
 }
 
 bool AtomicFile::OpenIn(UniqueFd folder, const std::string& path, FileMode mode, Durability durability) {
-    return OpenIn(std::make_shared<const UniqueFd>(std::move(folder)), path, mode, durability);
+    return OpenIn(TargetFolder::Hold(std::move(folder)), path, mode, durability);
 }
 
 bool AtomicFile::OpenIn(std::shared_ptr<const UniqueFd> folder, const std::string& path, FileMode mode,
+                        Durability durability) {
+    return OpenIn(TargetFolder::Hold(std::move(folder)), path, mode, durability);
+}
+
+bool AtomicFile::OpenIn(std::shared_ptr<const TargetFolder> folder, const std::string& path, FileMode mode,
                         Durability durability, bool madeWithMode) {
     Discard();
     m_error = {};
@@ -269,27 +273,19 @@ bool AtomicFile::OpenIn(std::shared_ptr<const UniqueFd> folder, const std::strin
     m_flushed = false;
     m_writtenAs = {};
     m_linkedItself = false;
-    m_folder = folder ? std::move(folder) : std::make_shared<const UniqueFd>();
+    m_folder = folder ? std::move(folder) : TargetFolder::Hold(UniqueFd());
     const size_t slash = path.rfind('/');
     m_name = slash == std::string::npos ? path : path.substr(slash + 1);
     const std::string folderPath = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    // what killed saves left there, swept in the folder held, whatever its path names by now; a
-    // thread's files mostly follow one another in one folder held for all of them (a restore's),
-    // which is not looked at again for each
-    thread_local std::weak_ptr<const UniqueFd> sweptLast;
-    thread_local bool lastReaches = true;  // the file system of sweptLast: its flush reaches the disk
-    if (sweptLast.lock() != m_folder) {
-        RemoveStaleTempFilesOnce(m_folder->Get(), folderPath.empty() ? "." : FolderOf(path));
-        sweptLast = m_folder;
-        lastReaches = SyncfsReachesTheDisk(*m_folder);
-    }
-    m_syncfsReaches = lastReaches;
-    const bool madeWith = madeWithMode && mode != kKeepMode && (mode & ~FileMode{0777}) == 0;
+    // what killed saves left there, swept in the folder held, whatever its path names by now
+    m_folder->SweepOnce(folderPath.empty() ? "." : FolderOf(path));
+    const bool madeWith = madeWithMode && m_folder->TakesModes() && m_folder->ClosesQuietly() && mode != kKeepMode &&
+                          (mode & ~FileMode{0777}) == 0;
     if (durability != Durability::crashSafe)
-        m_fd = MakeUnnamedFileIn(*m_folder, madeWith ? mode : kNewFileMode);
+        m_fd = MakeUnnamedFileIn(m_folder->Descriptor(), madeWith ? mode : kNewFileMode);
     m_unnamed = static_cast<bool>(m_fd);
     if (!m_unnamed) {
-        m_fd = MakeTempFileIn(*m_folder, m_name, m_tempName);
+        m_fd = MakeTempFileIn(m_folder->Descriptor(), m_name, m_tempName);
         if (!m_fd) {
             m_tempName.clear();
             return Fail("creating", path);
@@ -373,7 +369,7 @@ bool AtomicFile::FinishWriting() {
 }
 
 const UniqueFd& AtomicFile::FileSystemDescriptor() const {
-    return m_fd || !m_folder ? m_fd : *m_folder;
+    return m_fd || !m_folder ? m_fd : m_folder->Descriptor();
 }
 
 bool AtomicFile::TargetExists() const {
@@ -413,7 +409,7 @@ bool AtomicFile::FlushFinished() {
 }
 
 bool AtomicFile::FlushedForItsName() {
-    if (m_syncfsReaches || m_flushed || !m_fd)
+    if (SyncfsReachesItsDisk() || m_flushed || !m_fd)
         return true;  // a file closed before its name was flushed then (crashSafe, FlushFinished)
     if (fdatasync(m_fd.Get()) != 0)
         return false;
@@ -445,7 +441,7 @@ bool AtomicFile::NameUnnamed() {
     thread_local unsigned guessed = 0;
     if (byDescriptor.load(std::memory_order_relaxed)) {
         if (lastReplaced && m_durability == Durability::failureSafe && ++guessed % 64 != 0) {
-            if (LinkBesideAndReplace(m_fd, true, *m_folder, m_name, m_tempName))
+            if (LinkBesideAndReplace(m_fd, true, m_folder->Descriptor(), m_name, m_tempName))
                 return true;
             lastReplaced = false;
             return false;
@@ -457,7 +453,7 @@ bool AtomicFile::NameUnnamed() {
         }
         if (errno == EEXIST) {
             lastReplaced = true;
-            return ReadyToReplace() && LinkBesideAndReplace(m_fd, true, *m_folder, m_name, m_tempName);
+            return ReadyToReplace() && LinkBesideAndReplace(m_fd, true, m_folder->Descriptor(), m_name, m_tempName);
         }
         if (errno != ENOENT)
             return false;
@@ -467,7 +463,7 @@ bool AtomicFile::NameUnnamed() {
         m_linkedItself = true;
         return true;
     }
-    return errno == EEXIST && ReadyToReplace() && LinkBesideAndReplace(m_fd, false, *m_folder, m_name, m_tempName);
+    return errno == EEXIST && ReadyToReplace() && LinkBesideAndReplace(m_fd, false, m_folder->Descriptor(), m_name, m_tempName);
 }
 
 bool AtomicFile::RenameTemporary() {
@@ -508,7 +504,7 @@ Result<bool> AtomicFile::PathHoldsFile(NameCheck check) const {
            IdentityOf(inFolder) == written;
 }
 
-bool AtomicFile::Commit(std::shared_ptr<const UniqueFd>* folder, UniqueFd* file, NameCheck check) {
+bool AtomicFile::Commit(std::shared_ptr<const TargetFolder>* folder, UniqueFd* file, NameCheck check) {
     if (!m_written && !FinishWriting())
         return false;
     m_written = false;
@@ -540,7 +536,7 @@ bool AtomicFile::Commit(std::shared_ptr<const UniqueFd>* folder, UniqueFd* file,
     m_tempName.clear();
     m_tempPath.clear();
     if (crashSafe)
-        FlushFolderEntries(*m_folder);
+        FlushFolderEntries(m_folder->Descriptor());
     if (folder)
         *folder = std::move(m_folder);
     m_folder.reset();

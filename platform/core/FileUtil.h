@@ -14,6 +14,7 @@
 #include "platform/core/Error.h"
 #include "platform/core/FileIdentity.h"
 #include "platform/core/FileSystem.h"
+#include "platform/core/TargetFolder.h"
 #include "platform/core/UniqueFd.h"
 
 namespace platform {
@@ -85,11 +86,15 @@ public:
     bool OpenIn(UniqueFd folder, const std::string& path, FileMode mode = kKeepMode,
                 Durability durability = Durability::crashSafe);
     // The same in a folder held open for several files made in it (a restore's files of one
-    // folder): each holds it until it is named, the last one closes it. With `madeWithMode` the
-    // caller knows that a file made there gets `mode` (permission bits alone) as it is made with
-    // it (a local file system, no default ACL on the folder, no bit of it in the umask): a file
-    // without a name is then made with its mode rather than given it as it is finished.
+    // folder, the program home's): each holds it until it is named, the last one closes it.
     bool OpenIn(std::shared_ptr<const UniqueFd> folder, const std::string& path, FileMode mode = kKeepMode,
+                Durability durability = Durability::crashSafe);
+    // The same in a folder held with what is known of it (TargetFolder), which the file asks
+    // nothing again. With `madeWithMode` the caller knows that no bit of `mode` is in the umask:
+    // where the folder takes the modes of files made in it on a local file system, a file without
+    // a name is then made with its mode (permission bits alone) rather than given it as it is
+    // finished.
+    bool OpenIn(std::shared_ptr<const TargetFolder> folder, const std::string& path, FileMode mode = kKeepMode,
                 Durability durability = Durability::crashSafe, bool madeWithMode = false);
     bool Write(std::string_view data);
     // The modification time the file gets on Commit (else the time it was written); a time
@@ -113,9 +118,9 @@ public:
     // Whether Commit flushes the file's data before its name whatever its durability: its file
     // system's flush (syncfs) may not reach the disk. A caller naming many such files may flush
     // them ahead, many at once (FlushData, FlushFinished); Commit flushes any it finds unflushed.
-    bool FlushesBeforeItsName() const { return !m_syncfsReaches && m_durability != Durability::crashSafe; }
-    // Whether its file system's flush (syncfs) reaches the disk, as learnt once it was opened.
-    bool SyncfsReachesItsDisk() const { return m_syncfsReaches; }
+    bool FlushesBeforeItsName() const { return !SyncfsReachesItsDisk() && m_durability != Durability::crashSafe; }
+    // Whether its file system's flush (syncfs) reaches the disk, as its folder tells.
+    bool SyncfsReachesItsDisk() const { return !m_folder || m_folder->SyncfsReaches(); }
     // Flushes the data of a file whose writing is finished (FinishWriting), on any thread, ahead of
     // Commit: for a naming that flushes each file itself (where its file system's flush may not
     // reach the disk). A file under a temporary name is then closed, its close checked, since it
@@ -138,7 +143,7 @@ public:
     // With `folder`, the file's hold on its folder is handed there once the file is named, for the
     // caller to close elsewhere, instead of being closed here; with `file` so is the file's own
     // descriptor, unchecked: only for a file whose close reports nothing (CloseReportsNothing).
-    bool Commit(std::shared_ptr<const UniqueFd>* folder = nullptr, UniqueFd* file = nullptr,
+    bool Commit(std::shared_ptr<const TargetFolder>* folder = nullptr, UniqueFd* file = nullptr,
                 NameCheck check = NameCheck::wholePath);
     void Discard();
     const Error& GetError() const { return m_error; }
@@ -148,7 +153,7 @@ public:
     // folder's): for a flush of that file system before the file is named. Invalid once named.
     const UniqueFd& FileSystemDescriptor() const;
     // The folder the file is made in, as OpenIn took it (shared by the files made in it).
-    const std::shared_ptr<const UniqueFd>& Folder() const { return m_folder; }
+    const std::shared_ptr<const TargetFolder>& Folder() const { return m_folder; }
     // Named by a link of its own descriptor once committed: it took no old file's place.
     bool LinkedItself() const { return m_linkedItself; }
 
@@ -176,7 +181,7 @@ private:
 
     std::string m_path;
     std::string m_tempPath;
-    std::shared_ptr<const UniqueFd> m_folder;  // where the file is made and renamed
+    std::shared_ptr<const TargetFolder> m_folder;  // where the file is made and renamed
     std::string m_name;      // its name there
     std::string m_tempName;  // the temporary file's name there; empty when there is none
     UniqueFd m_fd;
@@ -188,7 +193,6 @@ private:
     std::optional<FileMode> m_pendingMode;  // an unnamed file's mode, given as it is finished
     std::optional<FileMode> m_madeWith;     // or the mode it was made with and holds
     bool m_flushed = false;    // FlushData done
-    bool m_syncfsReaches = true;  // the flush of the file's file system reaches the disk
     FileIdentity m_writtenAs;  // the file written, as FinishWriting saw it closing it
     bool m_linkedItself = false;  // named by a link of its own descriptor, no name taken over
     Error m_error;

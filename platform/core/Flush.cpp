@@ -60,22 +60,24 @@ Status FlushNamesIn(const UniqueFd& folder, const std::string& path) {
     return {};
 }
 
-bool SyncfsReachesTheDisk(const UniqueFd& fd) {
+FileSystemFlushes FlushesOf(const UniqueFd& fd) {
     struct statfs fs {};
     if (fstatfs(fd.Get(), &fs) != 0)
-        return false;
+        return {};
     switch (static_cast<unsigned long>(fs.f_type)) {
     case EXT4_SUPER_MAGIC:  // also ext2 and ext3, which share it
     case XFS_SUPER_MAGIC:
     case BTRFS_SUPER_MAGIC:
     case F2FS_SUPER_MAGIC:
     case TMPFS_MAGIC:
-        return true;
+        return {.syncfsReaches = true, .closeReportsNothing = true};
     default:
-        return false;
+        return {};
     }
 }
 
-bool CloseReportsNothing(const UniqueFd& fd) { return SyncfsReachesTheDisk(fd); }
+bool SyncfsReachesTheDisk(const UniqueFd& fd) { return FlushesOf(fd).syncfsReaches; }
+
+bool CloseReportsNothing(const UniqueFd& fd) { return FlushesOf(fd).closeReportsNothing; }
 
 }  // namespace platform

@@ -40,5 +40,11 @@ bool SyncfsReachesTheDisk(const UniqueFd& fd);
 // elsewhere (a network or FUSE file system reports a failed write-back there) and when it cannot
 // be told. Such a file may be closed on another thread without its close checked.
 bool CloseReportsNothing(const UniqueFd& fd);
+// Both of them, from one look at the file system.
+struct FileSystemFlushes {
+    bool syncfsReaches = false;
+    bool closeReportsNothing = false;
+};
+FileSystemFlushes FlushesOf(const UniqueFd& fd);
 
 }  // namespace platform

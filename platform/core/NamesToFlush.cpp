@@ -1,7 +1,5 @@
 #include "platform/core/NamesToFlush.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <utility>
 
@@ -19,29 +17,24 @@ std::string FolderOfPath(const std::string& path) {
 
 }  // namespace
 
-void NamesToFlush::Named(const std::shared_ptr<const UniqueFd>& folder, const std::string& path) {
-    if (!folder || !*folder)
+void NamesToFlush::Named(const std::shared_ptr<const TargetFolder>& folder, const std::string& path) {
+    if (!folder || !folder->IsOpen())
         return;
     if (m_current.lock() != folder) {
-        struct stat st {};
-        const uint64_t device = fstat(folder->Get(), &st) == 0 ? static_cast<uint64_t>(st.st_dev) : 0;
-        auto found = m_fileSystems.find(device);
-        if (found == m_fileSystems.end())
-            found = m_fileSystems.emplace(device, FileSystem{{}, SyncfsReachesTheDisk(*folder)}).first;
+        // the file system's last folder, for its flush (FlushFileSystemOf) by path
+        auto found = m_fileSystems.try_emplace(folder->Device(), FileSystem{{}, folder->SyncfsReaches()}).first;
         found->second.folder = FolderOfPath(path);
         m_current = folder;
-        m_currentReaches = found->second.syncfsReaches;
     }
-    if (!m_currentReaches)
+    NamedFile(folder, path);
+}
+
+void NamesToFlush::NamedFile(const std::shared_ptr<const TargetFolder>& folder, const std::string& path) {
+    if (folder && folder->IsOpen() && !folder->SyncfsReaches())
         NoteFolder(folder, path);
 }
 
-void NamesToFlush::NamedFile(const std::shared_ptr<const UniqueFd>& folder, const AtomicFile& file) {
-    if (folder && *folder && !file.SyncfsReachesItsDisk())
-        NoteFolder(folder, file.Path());
-}
-
-void NamesToFlush::NoteFolder(const std::shared_ptr<const UniqueFd>& folder, const std::string& path) {
+void NamesToFlush::NoteFolder(const std::shared_ptr<const TargetFolder>& folder, const std::string& path) {
     const auto [at, added] = m_lastAt.try_emplace(folder.get(), m_lastNamed.size());
     if (!added) {
         m_lastNamed[at->second].path = path;
@@ -59,7 +52,7 @@ Status NamesToFlush::FlushFolders() {
     RunManyAtOnce(m_lastNamed.size(), kFlushesAtOnce, [this, &flushed](size_t k) {
         // each opens the folder's last file named, whose own was closed as it was named
         const LastNamed& last = m_lastNamed[k];
-        const auto flush = [&last] { return FlushNamesIn(*last.folder, last.path); };
+        const auto flush = [&last] { return FlushNamesIn(last.folder->Descriptor(), last.path); };
         flushed[k] = m_look ? m_look(flush) : flush();
     });
     m_lastNamed.clear();

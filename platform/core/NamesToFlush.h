@@ -22,8 +22,7 @@
 #include <vector>
 
 #include "platform/core/Error.h"
-#include "platform/core/FileUtil.h"
-#include "platform/core/UniqueFd.h"
+#include "platform/core/TargetFolder.h"
 
 namespace platform {
 
@@ -39,14 +38,12 @@ public:
 
     explicit NamesToFlush(Look look = nullptr) : m_look(std::move(look)) {}
 
-    // Notes the file named `path` (a whole path) in the folder held open on `folder`. Whether the
-    // flush of the folder's file system reaches the disk is asked once for each; the folder of the
-    // last name noted is not looked at again.
-    void Named(const std::shared_ptr<const UniqueFd>& folder, const std::string& path);
-    // The same for `file`, named in the folder held open on `folder`, by a caller that flushes the
-    // file systems whose flush reaches the disk itself (NamingBatches): nothing is looked at (the
-    // file knows its file system); only a folder where that flush may not reach is noted.
-    void NamedFile(const std::shared_ptr<const UniqueFd>& folder, const AtomicFile& file);
+    // Notes the file named `path` (a whole path) in the folder held on `folder`, which tells its
+    // file system and whether that file system's flush reaches the disk.
+    void Named(const std::shared_ptr<const TargetFolder>& folder, const std::string& path);
+    // The same by a caller that flushes the file systems whose flush reaches the disk itself
+    // (NamingBatches): only a folder where that flush may not reach is noted.
+    void NamedFile(const std::shared_ptr<const TargetFolder>& folder, const std::string& path);
     // The names noted in folders on file systems syncfs may not reach flushed and forgotten: the
     // error of the first flush that failed since the last call.
     Status FlushFolders();
@@ -62,19 +59,18 @@ private:
         bool syncfsReaches = true;
     };
     struct LastNamed {
-        std::shared_ptr<const UniqueFd> folder;
+        std::shared_ptr<const TargetFolder> folder;
         std::string path;  // the last file named there
     };
 
     // Notes the folder (on a file system syncfs may not reach) with its last file named.
-    void NoteFolder(const std::shared_ptr<const UniqueFd>& folder, const std::string& path);
+    void NoteFolder(const std::shared_ptr<const TargetFolder>& folder, const std::string& path);
 
     Look m_look;
     std::map<uint64_t, FileSystem> m_fileSystems;  // by device
     std::vector<LastNamed> m_lastNamed;            // on file systems syncfs may not reach
-    std::unordered_map<const UniqueFd*, size_t> m_lastAt;  // in m_lastNamed, by folder
-    std::weak_ptr<const UniqueFd> m_current;       // the folder of the last name noted
-    bool m_currentReaches = true;
+    std::unordered_map<const TargetFolder*, size_t> m_lastAt;  // in m_lastNamed, by folder
+    std::weak_ptr<const TargetFolder> m_current;  // the folder of the last name noted
     Status m_failed;  // the first flush that failed, of folders flushed as more came
 };
 

@@ -48,22 +48,18 @@ size_t FreeOnceRaised() {
     return platform::FreeDescriptors();
 }
 
-// The folder each of the files is named in (NamingShares.h), each folder held looked at once.
+// The folder each of the files is named in (NamingShares.h), known by what its folder held is.
 std::vector<NamedFolder> FoldersOf(const std::vector<AtomicFile>& files) {
     std::vector<NamedFolder> folders;
     folders.reserve(files.size());
-    std::unordered_map<const UniqueFd*, NamedFolder> held;
     for (const AtomicFile& file : files) {
-        const std::shared_ptr<const UniqueFd>& folder = file.Folder();
-        if (!folder || !*folder) {
+        const std::shared_ptr<const TargetFolder>& folder = file.Folder();
+        if (!folder || !folder->IsOpen())
             folders.push_back(NamedFolder::ByPathOf(file.Path()));
-            continue;
-        }
-        const auto [known, added] = held.try_emplace(folder.get(), NamedFolder::ByDescriptor(folder.get()));
-        struct stat st {};
-        if (added && fstat(folder->Get(), &st) == 0)
-            known->second = NamedFolder::ByIdentity(st.st_dev, st.st_ino);
-        folders.push_back(known->second);
+        else if (folder->Identity().IsKnown())
+            folders.push_back(NamedFolder::ByIdentity(folder->Identity().device, folder->Identity().inode));
+        else
+            folders.push_back(NamedFolder::ByDescriptor(folder.get()));
     }
     return folders;
 }
@@ -141,22 +137,12 @@ void NamingBatches::Add(AtomicFile file, uint64_t bytes) {
 
 uint64_t NamingBatches::DeviceOf(const AtomicFile& file) {
     // a file lies on its folder's file system (made there without a name, or under a temporary one)
-    const std::shared_ptr<const UniqueFd>& folder = file.Folder();
-    if (folder) {
-        for (const KnownFolder& known : m_known) {
-            if (!known.folder.expired() && !known.folder.owner_before(folder) && !folder.owner_before(known.folder))
-                return known.device;
-        }
-    }
+    if (const std::shared_ptr<const TargetFolder>& folder = file.Folder(); folder && folder->Identity().IsKnown())
+        return folder->Device();
     struct stat st {};
     if (fstat(file.FileSystemDescriptor().Get(), &st) != 0)
         return 0;
-    const auto device = static_cast<uint64_t>(st.st_dev);
-    if (folder) {
-        m_known[m_nextKnown] = {folder, device};
-        m_nextKnown = (m_nextKnown + 1) % kKnownFolders;
-    }
-    return device;
+    return static_cast<uint64_t>(st.st_dev);
 }
 
 bool NamingBatches::Full(const Batch& batch) const {
@@ -248,7 +234,6 @@ bool NamingBatches::GiveBackDescriptors() {
 
 Status NamingBatches::Finish() {
     NameAll();
-    m_known = {};
     std::map<uint64_t, FileSystem> written;
     {
         std::lock_guard lock(m_mutex);
@@ -405,12 +390,12 @@ size_t NamingBatches::NameShare(Batch& batch, const std::vector<size_t>& files,
     // Each file's name is looked at in its folder as it is given; each folder's path once, after
     // the batch's last name in it: a folder moved away meanwhile took every name given there.
     struct NamedThere {
-        std::shared_ptr<const UniqueFd> folder;
+        std::shared_ptr<const TargetFolder> folder;
         std::string path;
         std::vector<size_t> files;
     };
     std::vector<NamedThere> folders;
-    std::unordered_map<const UniqueFd*, size_t> folderAt;
+    std::unordered_map<const TargetFolder*, size_t> folderAt;
     size_t current = 0;  // in folders: the folder of the last file named
     for (const size_t i : files) {
         AtomicFile& file = batch.files[i];
@@ -428,8 +413,8 @@ size_t NamingBatches::NameShare(Batch& batch, const std::vector<size_t>& files,
             file.Discard();
             continue;
         }
-        std::shared_ptr<const UniqueFd> folder = file.Folder();
-        const bool heldFolder = folder && *folder;
+        std::shared_ptr<const TargetFolder> folder = file.Folder();
+        const bool heldFolder = folder && folder->IsOpen();
         if (!file.Commit(nullptr, nullptr,
                          heldFolder ? AtomicFile::NameCheck::inFolder : AtomicFile::NameCheck::wholePath)) {
             failures.push_back({i, {file.Path(), batch.sizes[i], file.GetError()}});
@@ -446,11 +431,11 @@ size_t NamingBatches::NameShare(Batch& batch, const std::vector<size_t>& files,
             current = at->second;
         }
         folders[current].files.push_back(i);
-        names.NamedFile(folder, file);
+        names.NamedFile(folder, file.Path());
     }
     for (const NamedThere& there : folders) {
         const Result<bool> held =
-            LookShort(batch, [&there] { return PathHoldsFolder(there.path, *there.folder, true); });
+            LookShort(batch, [&there] { return PathHoldsFolder(there.path, there.folder->Identity(), true); });
         if (held && *held)
             continue;
         for (const size_t i : there.files) {

@@ -44,7 +44,6 @@
 // file is named, and flushes each file system written to again, so that the names are on the disk
 // too. Files held when this object ends unfinished are discarded, never named.
 
-#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -196,18 +195,6 @@ private:
     std::vector<Failure> m_failures;
     Error m_unflushedNames;  // the first flush of a folder's names that failed
     std::map<uint64_t, FileSystem> m_written;  // every file system named in, for Finish
-    // The writer's: the folders of the last files taken and the devices they lie on, each asked
-    // once for all the files made in that folder (helpers writing into one folder each hold it
-    // open once). Known by their shares, not held: a folder's descriptor closes with its last
-    // file (at a low limit of open files those of eight folders matter), and the share stays
-    // known as that folder's until it is forgotten here, so that no other folder takes its place.
-    struct KnownFolder {
-        std::weak_ptr<const UniqueFd> folder;
-        uint64_t device = 0;
-    };
-    static constexpr size_t kKnownFolders = 8;
-    std::array<KnownFolder, kKnownFolders> m_known;
-    size_t m_nextKnown = 0;  // the one the next folder replaces
     std::thread m_flusher;
     std::thread m_namer;
 };

@@ -376,7 +376,7 @@ Result<size_t> RemoveStaleTempFilesWithSubfolders(const std::string& folder) {
     });
 }
 
-void RemoveStaleTempFilesOnce(int folder, const std::string& path) {
+void RemoveStaleTempFilesOnce(int folder, const std::string& path, FileIdentity identity) {
     // Bounded: a long extraction saves into thousands of folders; a folder swept twice costs a listing.
     constexpr size_t kRemembered = 4096;
     // A folder is known by what it is as well as by its path: a path may name another folder by
@@ -385,9 +385,11 @@ void RemoveStaleTempFilesOnce(int folder, const std::string& path) {
     static std::mutex mutex;
     static std::set<Known> swept;
     struct stat st {};
-    if (fstat(folder, &st) != 0)
-        return;
-    const FileIdentity identity = IdentityOf(st);
+    if (!identity.IsKnown()) {
+        if (fstat(folder, &st) != 0)
+            return;
+        identity = IdentityOf(st);
+    }
     {
         std::lock_guard lock(mutex);
         if (swept.size() >= kRemembered)

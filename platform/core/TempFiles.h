@@ -18,6 +18,7 @@
 
 #include "platform/core/DirectoryReader.h"
 #include "platform/core/Error.h"
+#include "platform/core/FileIdentity.h"
 
 namespace platform {
 
@@ -79,7 +80,7 @@ Result<size_t> RemoveStaleTempFilesWithSubfolders(const std::string& folder);
 
 // RemoveStaleTempFilesIn once per process for each folder (known by its path, device and inode),
 // before the first save into it: the folder the writer holds open, never what its path names by now.
-// Failures are left for the save itself to meet.
-void RemoveStaleTempFilesOnce(int folder, const std::string& path);
+// Failures are left for the save itself to meet. A caller that knows the folder's identity gives it.
+void RemoveStaleTempFilesOnce(int folder, const std::string& path, FileIdentity identity = {});
 
 }  // namespace platform

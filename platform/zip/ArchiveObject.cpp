@@ -601,7 +601,7 @@ void ArchiveObject::OpenTarget(AtomicFile& out, const ExtractTarget& target, con
     }
     const size_t slash = target.relative.rfind('/');
     const std::string parent = slash == std::string::npos ? std::string() : target.relative.substr(0, slash);
-    UniqueFd into = state.folders.Create(target.folder, parent);
+    std::shared_ptr<const TargetFolder> into = state.folders.Create(target.folder, parent);
     state.space.Claim(target.folder, target.size, target.path);
     if (!out.OpenIn(std::move(into), target.path, target.mode, target.durability)) {
         // a folder made earlier in this extraction may have gone since: made again and tried once more
@@ -637,7 +637,7 @@ void ArchiveObject::ExtractTo(const ZipEntryRecord& e, const std::string& folder
     if (!m_naming) {
         // named at once (its data flushed first where AtomicFile says so); the names are flushed
         // by ArchiveFlushExtracted
-        std::shared_ptr<const UniqueFd> namedIn;
+        std::shared_ptr<const TargetFolder> namedIn;
         GiveFinalName(out, &namedIn);
         state.names.Named(namedIn, target);
         return;

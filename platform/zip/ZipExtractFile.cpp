@@ -39,7 +39,7 @@ std::optional<AtomicFile::Owner> ExtractedOwner(const ZipEntryRecord& e, FileMod
     return AtomicFile::Owner{owner.uid, owner.gid, static_cast<FileMode>(mode | special)};
 }
 
-void GiveFinalName(AtomicFile& out, std::shared_ptr<const UniqueFd>* folder, UniqueFd* file) {
+void GiveFinalName(AtomicFile& out, std::shared_ptr<const TargetFolder>* folder, UniqueFd* file) {
     if (!out.Commit(folder, file))
         throw CZipException(CZipException::fileError, out.GetError());
 }

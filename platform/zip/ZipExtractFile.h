@@ -32,7 +32,7 @@ std::optional<AtomicFile::Owner> ExtractedOwner(const ZipEntryRecord& e, FileMod
 // Names the file (its data flushed first where the name holds a file, AtomicFile::replaceSafe, or
 // where its file system's flush may not reach the disk, AtomicFile's rule); throws CZipException
 // fileError.
-void GiveFinalName(AtomicFile& out, std::shared_ptr<const UniqueFd>* folder = nullptr, UniqueFd* file = nullptr);
+void GiveFinalName(AtomicFile& out, std::shared_ptr<const TargetFolder>* folder = nullptr, UniqueFd* file = nullptr);
 
 // Whether the exception is a stop asked by the progress callback.
 bool IsStop(const CZipException& e);

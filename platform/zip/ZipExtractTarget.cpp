@@ -108,13 +108,16 @@ std::string ZipExtractFolders::WholePath(const std::string& root, const std::str
     return relative.empty() ? std::string(WithoutEndSlash(root)) : std::string(WithoutEndSlash(root)) + "/" + relative;
 }
 
-void ZipExtractFolders::Hold(const std::string& path, const UniqueFd& folder, bool madeNow) {
-    Result<FileIdentity> identity = IdentityOf(folder, path);
-    if (!identity)
-        throw CZipException(CZipException::fileError, identity.GetError());
-    const auto [held, first] = m_held.try_emplace(path, *identity);
-    if (first || madeNow || held->second == *identity) {
-        held->second = *identity;
+void ZipExtractFolders::Hold(const std::string& path, const UniqueFd& folder, bool madeNow, FileIdentity identity) {
+    if (!identity.IsKnown()) {
+        Result<FileIdentity> looked = IdentityOf(folder, path);
+        if (!looked)
+            throw CZipException(CZipException::fileError, looked.GetError());
+        identity = *looked;
+    }
+    const auto [held, first] = m_held.try_emplace(path, identity);
+    if (first || madeNow || held->second == identity) {
+        held->second = identity;
         return;
     }
     const Error replaced("opening", path, ErrorReason::HeldFolderReplaced);
@@ -183,8 +186,8 @@ void ZipExtractFolders::RemoveMadeAbove(const std::string& relative, const Uniqu
     }
 }
 
-UniqueFd ZipExtractFolders::Create(const std::string& root, const std::string& relative, bool make,
-                                   std::vector<std::string>* made) {
+std::shared_ptr<const TargetFolder> ZipExtractFolders::Create(const std::string& root, const std::string& relative,
+                                                              bool make, std::vector<std::string>* made) {
     const std::string path = WholePath(root, relative);
     ThrowIfRefused(path);
     const std::optional<FolderMaker> maker = Maker();
@@ -217,10 +220,11 @@ UniqueFd ZipExtractFolders::Create(const std::string& root, const std::string& r
     }
     if (!madeNow.empty() || !gone.empty())
         HoldAbove(root, relative, *folder, madeNow, gone);
-    Hold(path, *folder, !madeNow.empty() && madeNow.back() == relative);
+    std::shared_ptr<const TargetFolder> held = TargetFolder::Hold(std::move(*folder));
+    Hold(path, held->Descriptor(), !madeNow.empty() && madeNow.back() == relative, held->Identity());
     if (m_known.insert(root + "/" + relative).second)
         ++m_knownCount;
-    return std::move(*folder);
+    return held;
 }
 
 void ZipExtractFolders::RemoveIfEmpty(const std::string& root, const std::string& relative) {

@@ -18,6 +18,7 @@
 #include "platform/core/FileSystem.h"
 #include "platform/core/NamesToFlush.h"
 #include "platform/core/RootFolder.h"
+#include "platform/core/TargetFolder.h"
 #include "platform/core/UniqueFd.h"
 #include "platform/zip/ArchiveEntryInfo.h"
 #include "platform/zip/ArchiveMadeFolder.h"
@@ -41,8 +42,8 @@ public:
     // folder fails).
     // With `made`, the relative paths of the folders this call made are added there, outermost
     // first.
-    UniqueFd Create(const std::string& root, const std::string& relative, bool make = true,
-                    std::vector<std::string>* made = nullptr);
+    std::shared_ptr<const TargetFolder> Create(const std::string& root, const std::string& relative,
+                                               bool make = true, std::vector<std::string>* made = nullptr);
     // Folders made from now on get what `maker` decides before they have their names (FolderMaker.h)
     // and are listed (TakeMade); without a maker they are made 0777 less the umask.
     void SetMaker(ArchiveFolderMaker maker) { m_maker = std::move(maker); }
@@ -110,7 +111,8 @@ private:
     // Holds what the folder open on `folder` at the whole path `path` is, made by this call
     // (`madeNow`) or found; throws HeldFolderReplaced, refusing it for the rest of the extraction,
     // where it was found and another folder was held at that path.
-    void Hold(const std::string& path, const UniqueFd& folder, bool madeNow);
+    // What it is where the caller knows it (`identity`), else it is looked at.
+    void Hold(const std::string& path, const UniqueFd& folder, bool madeNow, FileIdentity identity = {});
     static std::string WholePath(const std::string& root, const std::string& relative);
     // The folders this call made (`madeNow`, relative paths, outermost first) for `relative`, open on
     // `folder`, stand in the folders held above them, up to root: else each is removed again where

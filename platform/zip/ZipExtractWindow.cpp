@@ -208,10 +208,9 @@ void ZipExtractWindow::Queue(Slot& slot, bool turn, bool makeAhead) {
         // a folder known from earlier is opened again by the helper, looked up afresh, so a
         // link put in its place meanwhile is met there
         if (makeAhead) {
-            job->folder = std::make_shared<const UniqueFd>(
-                state.folders.Create(m_setup.folder, slot.parent, true, &m_madeAhead[slot.place]));
+            job->folder = state.folders.Create(m_setup.folder, slot.parent, true, &m_madeAhead[slot.place]);
         } else if (turn) {
-            job->folder = std::make_shared<const UniqueFd>(state.folders.Create(m_setup.folder, slot.parent));
+            job->folder = state.folders.Create(m_setup.folder, slot.parent);
         } else {
             job->root = state.folders.Target(m_setup.folder);
             job->parent = slot.parent;

@@ -9,16 +9,6 @@
 
 namespace platform::zip {
 
-namespace {
-
-// Whether the folder open on `folder` is the one `held` tells.
-bool IsHeldFolder(const UniqueFd& folder, const FileIdentity& held) {
-    const Result<FileIdentity> identity = IdentityOf(folder, {});
-    return identity && *identity == held;
-}
-
-}  // namespace
-
 std::unique_ptr<ZipExtractWorkers> ZipExtractWorkers::Start(ZipVolumeSource& source, unsigned threads,
                                                             ZipPosition central, std::string_view password,
                                                             size_t bufferSize) {
@@ -226,38 +216,28 @@ void ZipExtractWorkers::TakeFolder(ZipExtractJob& job, LastFolder& last) {
     // place meanwhile is refused. The files of one run share the folder looked up, held open from
     // the look-up to their names as one file's own would be. Another folder put at its name (the
     // one made moved away) is not written in: the calling thread meets it.
-    if (last.opened && last.root == job.root && last.parent == job.parent && last.held == job.held) {
+    if (last.opened && last.root == job.root && last.parent == job.parent && last.opened->Identity() == job.held) {
         job.folder = last.opened;
-    } else if (Result<UniqueFd> folder = job.root->OpenFolder(job.parent); folder && IsHeldFolder(*folder, job.held)) {
-        job.folder = std::make_shared<const UniqueFd>(std::move(*folder));
+    } else if (Result<UniqueFd> folder = job.root->OpenFolder(job.parent)) {
+        std::shared_ptr<const TargetFolder> held = TargetFolder::Hold(std::move(*folder));
+        last.opened = held->Identity().IsKnown() && held->Identity() == job.held ? held : nullptr;
         last.root = job.root;
         last.parent = job.parent;
-        last.held = job.held;
-        last.opened = job.folder;
-        last.takesModes = MadeFilesTakeTheirMode(*job.folder);
+        job.folder = last.opened;
     } else {
         last.opened.reset();
     }
     job.root.reset();
 }
 
-bool ZipExtractWorkers::OpenFile(ZipExtractJob& job, LastFolder& last) {
+bool ZipExtractWorkers::OpenFile(ZipExtractJob& job) {
     // without its folder the entry is not opened, and the calling thread extracts it at its turn
-    const std::string_view folderPath = std::string_view(job.target).substr(0, job.target.rfind('/') + 1);
-    if (job.folder && folderPath != last.path) {
-        last.path = folderPath;
-        last.quietClose = CloseReportsNothing(*job.folder);
-    }
-    job.quietClose = job.folder && last.quietClose;
-    // on a local file system (whose files close quietly) a folder without a default ACL gives a
-    // file made there its mode less the umask
-    const bool madeWithMode = job.folder && job.folder == last.opened && last.takesModes && last.quietClose &&
-                              job.umask && (job.mode & *job.umask) == 0;
-    const bool opened =
-        job.folder && job.out.OpenIn(std::move(job.folder), job.target, job.mode, job.durability, madeWithMode);
-    if (!opened)
-        last.opened.reset();  // the folder may be gone: the next file looks it up again
-    return opened;
+    if (!job.folder)
+        return false;
+    job.quietClose = job.folder->ClosesQuietly();
+    // a file with no bit of the umask in its mode may be made with it (AtomicFile::OpenIn)
+    const bool madeWithMode = job.umask && (job.mode & *job.umask) == 0;
+    return job.out.OpenIn(std::move(job.folder), job.target, job.mode, job.durability, madeWithMode);
 }
 
 std::exception_ptr ZipExtractWorkers::Write(ZipVolumeSource& reader, ZipExtractJob& job, bool flushEach) {
@@ -294,7 +274,9 @@ std::exception_ptr ZipExtractWorkers::Write(ZipVolumeSource& reader, ZipExtractJ
 
 void ZipExtractWorkers::Extract(ZipVolumeSource& reader, ZipExtractJob& job, LastFolder& last) {
     TakeFolder(job, last);
-    const bool opened = OpenFile(job, last);
+    const bool opened = OpenFile(job);
+    if (!opened)
+        last.opened.reset();  // the folder may be gone: the next file looks it up again
     // A file whose name flushes it first (one that will replace a file, or any on a file system
     // whose flush may not reach the disk: AtomicFile's rule) is flushed here, on the helpers,
     // several at once (their journal commits shared), rather than by the calling thread as it

@@ -42,7 +42,7 @@ struct ZipExtractJob {
     std::string target;  // the file's full path, its last part the name in `folder`
     // taken by the helper's open (shared with the files made in the same folder); when not set,
     // the helper opens `parent` below `root` (which must exist)
-    std::shared_ptr<const UniqueFd> folder;
+    std::shared_ptr<const TargetFolder> folder;
     std::shared_ptr<const RootFolder> root;
     std::string parent;
     FileIdentity held;  // what `parent` was when the calling thread opened it: it must still be that folder
@@ -114,17 +114,12 @@ public:
 private:
     // Made on the calling thread, which becomes m_owner.
     ZipExtractWorkers(ZipPosition central, std::string_view password, size_t bufferSize, unsigned threads);
-    // What a helper learnt of the folder of its last job: its next ones are mostly in the same.
+    // The folder a helper looked up for its last job (`parent` below `root`), which the next jobs
+    // into the same folder share until another is looked up or the extraction settles.
     struct LastFolder {
-        std::string path;         // of the last job's file's folder
-        bool quietClose = false;  // closes of files there report nothing
-        // the folder it looked up for its last job (`parent` below `root`), which the next jobs
-        // into the same folder share until another is looked up or the extraction settles
         std::shared_ptr<const RootFolder> root;
         std::string parent;
-        FileIdentity held;
-        std::shared_ptr<const UniqueFd> opened;
-        bool takesModes = false;  // files made in `opened` get their modes as made (MadeFilesTakeTheirMode)
+        std::shared_ptr<const TargetFolder> opened;
     };
     int Work(ZipVolumeSource& reader, LastFolder& last);
     void Extract(ZipVolumeSource& reader, ZipExtractJob& job, LastFolder& last);
@@ -132,7 +127,7 @@ private:
     // (or shared with the last job's) while it is still the folder `held` tells; none where not.
     static void TakeFolder(ZipExtractJob& job, LastFolder& last);
     // Opens the job's file in its folder, unnamed; false where it has no folder or cannot be made.
-    static bool OpenFile(ZipExtractJob& job, LastFolder& last);
+    static bool OpenFile(ZipExtractJob& job);
     // Writes the entry's data into the job's file and finishes it but for its name; what was
     // thrown on the way, if anything.
     std::exception_ptr Write(ZipVolumeSource& reader, ZipExtractJob& job, bool flushEach);

@@ -499,6 +499,9 @@ TEST(FileUtil, AFileNamedWithNoDescriptorFreeIsNamedWhole) {
         {"replace-over", AtomicFile::Durability::replaceSafe, true, true},
         {"temporary", AtomicFile::Durability::crashSafe, false, false},
     };
+    // the sanitizers' type check asks for a descriptor the first time it meets a type (the folder
+    // a file lets go of as it is named): met once here, while descriptors are free
+    ASSERT_TRUE(WriteFileAtomic(dir / "first", "first"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = dir / c.name;

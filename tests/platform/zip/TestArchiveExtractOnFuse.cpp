@@ -19,6 +19,7 @@
 
 #include "platform/core/FileUtil.h"
 #include "platform/core/NamesToFlush.h"
+#include "platform/core/TargetFolder.h"
 #include "platform/zip/ArchiveObject.h"
 #include "tests/support/PowerCutDisks.h"
 #include "tests/support/TempDir.h"
@@ -122,15 +123,15 @@ TEST(ExtractOnFuse, AFileIsFlushedBeforeItsNameWhateverItsDurability) {
 
     // each folder held once for its files, as a caller naming many does: the names' flush then
     // takes only each folder's last file to the disk, the others' data are AtomicFile's to flush
-    std::map<std::string, std::shared_ptr<const UniqueFd>> held;
+    std::map<std::string, std::shared_ptr<const TargetFolder>> held;
     NamesToFlush named;
     for (const DurabilityCase& c : cases) {
         for (const std::string& name : FuseCaseNames(c.way)) {
             const std::string path = disks.Folder() + name;
             const std::string folderPath = std::filesystem::path(path).parent_path();
             if (!held.contains(folderPath))
-                held[folderPath] = std::make_shared<const UniqueFd>(open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-            ASSERT_TRUE(*held[folderPath]) << folderPath;
+                held[folderPath] = TargetFolder::Hold(UniqueFd(open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+            ASSERT_TRUE(held[folderPath]->IsOpen()) << folderPath;
             AtomicFile file;
             ASSERT_TRUE(file.OpenIn(held[folderPath], path, 0644, c.durability)) << file.GetError().Text();
             EXPECT_TRUE(file.FlushesBeforeItsName()) << path;
