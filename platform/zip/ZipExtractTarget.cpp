@@ -115,9 +115,9 @@ void ZipExtractFolders::Hold(const std::string& path, const UniqueFd& folder, bo
             throw CZipException(CZipException::fileError, looked.GetError());
         identity = *looked;
     }
-    const auto [held, first] = m_held.try_emplace(path, identity);
-    if (first || madeNow || held->second == identity) {
-        held->second = identity;
+    const auto [seen, first] = m_folders.try_emplace(path, Seen{identity});
+    if (first || madeNow || seen->second.held == identity) {
+        seen->second.held = identity;
         return;
     }
     const Error replaced("opening", path, ErrorReason::HeldFolderReplaced);
@@ -152,10 +152,10 @@ void ZipExtractFolders::HoldAbove(const std::string& root, const std::string& re
             continue;
         }
         const bool wasMade = std::find(gone.begin(), gone.end(), path) != gone.end();
-        const auto held = m_held.find(whole);
-        if (!wasMade && held == m_held.end())
+        const auto seen = m_folders.find(whole);
+        if (!wasMade && seen == m_folders.end())
             continue;
-        if (!wasMade && *identity == held->second)
+        if (!wasMade && *identity == seen->second.held)
             break;  // held from here up
         // the folders just made stand in another folder than the one held: removed, deepest first,
         // where still empty
@@ -165,7 +165,7 @@ void ZipExtractFolders::HoldAbove(const std::string& root, const std::string& re
         throw CZipException(CZipException::fileError, replaced);
     }
     for (auto& [whole, identity] : made)
-        m_held[whole] = identity;
+        m_folders[whole].held = identity;
 }
 
 void ZipExtractFolders::RemoveMadeAbove(const std::string& relative, const UniqueFd& folder,
@@ -222,8 +222,10 @@ std::shared_ptr<const TargetFolder> ZipExtractFolders::Create(const std::string&
         HoldAbove(root, relative, *folder, madeNow, gone);
     std::shared_ptr<const TargetFolder> held = TargetFolder::Hold(std::move(*folder));
     Hold(path, held->Descriptor(), !madeNow.empty() && madeNow.back() == relative, held->Identity());
-    if (m_known.insert(root + "/" + relative).second)
+    if (Seen& seen = m_folders[path]; !seen.known) {
+        seen.known = true;
         ++m_knownCount;
+    }
     return held;
 }
 
@@ -246,8 +248,10 @@ void ZipExtractFolders::RemoveIfEmpty(const std::string& root, const std::string
         fstatat(parent->folder.Get(), parent->name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
         IdentityOf(st) == held)
         (void)unlinkat(parent->folder.Get(), parent->name.c_str(), AT_REMOVEDIR);  // fails unless empty
-    if (m_known.erase(root + "/" + relative) > 0)
+    if (const auto seen = m_folders.find(WholePath(root, relative)); seen != m_folders.end() && seen->second.known) {
+        seen->second.known = false;
         ++m_knownCount;
+    }
 }
 
 bool ZipExtractSpace::Ask(const std::string& folder, int folderFd, Free& free) {

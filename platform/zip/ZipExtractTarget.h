@@ -9,7 +9,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,13 +59,14 @@ public:
     std::shared_ptr<const RootFolder> Target(const std::string& root) { return Root(root); }
     // True when Create(root, relative) has made or found that folder in this extraction already.
     bool Knows(const std::string& root, const std::string& relative) const {
-        return m_known.contains(root + "/" + relative);
+        const auto seen = m_folders.find(WholePath(root, relative));
+        return seen != m_folders.end() && seen->second.known;
     }
     // What the folder `relative` below root was when Create last opened or made it (empty when it
     // never did): a helper that opens it again writes in it only while it is still that folder.
     FileIdentity Held(const std::string& root, const std::string& relative) const {
-        const auto held = m_held.find(WholePath(root, relative));
-        return held == m_held.end() ? FileIdentity{} : held->second;
+        const auto seen = m_folders.find(WholePath(root, relative));
+        return seen == m_folders.end() ? FileIdentity{} : seen->second.held;
     }
     // Grows with every folder that becomes known (and with every Forget): a Knows answer holds
     // while it stays the same.
@@ -85,7 +85,8 @@ public:
     // refused, with every folder below it, for the rest of the extraction: what stands at its name
     // now is not the extraction's.
     void Forget() {
-        m_known.clear();
+        for (auto& [path, seen] : m_folders)
+            seen.known = false;
         m_roots.clear();
         ++m_knownCount;
     }
@@ -94,7 +95,7 @@ public:
     // stands on the disk then.
     void End() {
         Forget();
-        m_held.clear();
+        m_folders.clear();
         m_refused.clear();
     }
 
@@ -129,9 +130,14 @@ private:
     std::map<std::string, std::shared_ptr<const RootFolder>> m_roots;
     ArchiveFolderMaker m_maker;
     std::vector<ArchiveMadeFolder> m_made;
-    std::set<std::string> m_known;
     std::vector<Error> m_refused;  // the folders refused as they were made or found replaced, by their whole paths
-    std::map<std::string, FileIdentity> m_held;  // what each folder opened or made was, by its whole path
+    // What the extraction saw of each folder opened or made, by its whole path: what it was, and
+    // whether Create made or found it since the last Forget (Knows).
+    struct Seen {
+        FileIdentity held;
+        bool known = false;
+    };
+    std::map<std::string, Seen> m_folders;
     std::string m_chosen;
     uint64_t m_knownCount = 1;
 };
