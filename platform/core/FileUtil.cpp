@@ -535,8 +535,10 @@ bool AtomicFile::Commit(std::shared_ptr<const TargetFolder>* folder, UniqueFd* f
     }
     m_tempName.clear();
     m_tempPath.clear();
-    if (crashSafe)
+    if (crashSafe && m_folder->SyncfsReaches())
         FlushFolderEntries(m_folder->Descriptor());
+    else if (crashSafe)
+        (void)FlushNamesIn(m_folder->Descriptor(), m_path);  // the folder's flush may not reach the disk
     if (folder)
         *folder = std::move(m_folder);
     m_folder.reset();

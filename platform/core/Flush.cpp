@@ -4,9 +4,12 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include "platform/core/DirectoryReader.h"
+#include "platform/core/Mounts.h"
 #include "platform/core/OpenFileLimit.h"
 
 namespace platform {
@@ -31,14 +34,54 @@ Status FlushFolder(const std::string& folder) {
         return Error::FromErrno("opening", path);
     if (fsync(fd.Get()) != 0 && errno != EINVAL)
         return Error::FromErrno("writing", path);
-    return {};
+    return FlushNamesThroughAFile(fd, path);
 }
 
-Status FlushFileSystemOf(const std::string& folder) {
-    const std::string path = folder.empty() ? "." : folder;
+Status FlushNamesThroughAFile(const UniqueFd& folder, const std::string& path) {
+    if (FlushesOf(folder).syncfsReaches)
+        return {};
+    return FlushNamesIn(folder, path.ends_with('/') ? path : path + "/");
+}
+
+namespace {
+
+// The folder at `path`, opened to flush its file system: only to reach it where it may not be read.
+UniqueFd OpenToFlushItsFileSystem(const std::string& path) {
     UniqueFd fd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd && errno == EACCES)
         fd.Reset(open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return fd;
+}
+
+bool LiesOn(const UniqueFd& fd, uint64_t device) {
+    struct stat st {};
+    return fd && fstat(fd.Get(), &st) == 0 && static_cast<uint64_t>(st.st_dev) == device;
+}
+
+// A mount point of the file system on `device`, opened; nothing where the table lists none (or
+// cannot be read: its reason in `failure`) or none of them can be opened (errno tells).
+UniqueFd OpenMountOf(uint64_t device, bool& listed, Status& failure) {
+    const Result<std::vector<MountInfo>> mounts = ReadMounts();
+    if (!mounts) {
+        failure = mounts.GetError();
+        return {};
+    }
+    for (const MountInfo& mount : *mounts) {
+        if (makedev(mount.major, mount.minor) != device)
+            continue;
+        listed = true;
+        UniqueFd fd = OpenToFlushItsFileSystem(mount.mountPoint);
+        if (LiesOn(fd, device))
+            return fd;
+    }
+    return {};
+}
+
+}  // namespace
+
+Status FlushFileSystemOf(const std::string& folder) {
+    const std::string path = folder.empty() ? "." : folder;
+    const UniqueFd fd = OpenToFlushItsFileSystem(path);
     if (!fd)
         return Error::FromErrno("opening", path);
     if (syncfs(fd.Get()) != 0)
@@ -46,16 +89,68 @@ Status FlushFileSystemOf(const std::string& folder) {
     return {};
 }
 
+Status FlushFileSystemOn(uint64_t device, const std::string& folder) {
+    const std::string path = folder.empty() ? "." : folder;
+    UniqueFd fd = OpenToFlushItsFileSystem(path);
+    if (!LiesOn(fd, device)) {
+        const int opening = fd ? ENOENT : errno;
+        if (IsWantOfDescriptors(opening))
+            return Error("opening", path, opening);
+        bool listed = false;
+        Status failure;
+        fd = OpenMountOf(device, listed, failure);
+        if (!failure)
+            return failure;
+        if (!fd && !listed)
+            return {};  // mounted nowhere any more: its unmount wrote it out
+        if (!fd)
+            return Error("opening", path, opening);
+    }
+    if (syncfs(fd.Get()) != 0)
+        return Error::FromErrno("writing", path);
+    return {};
+}
+
+namespace {
+
+// The file `name` in the folder, opened to be flushed where it is a regular file; else (moved away,
+// removed, something else put at its name) another regular file of the folder, whose flush takes
+// the folder's names to the disk as well. Nothing where the folder holds none, or where no
+// descriptor is free (errno tells).
+UniqueFd FileToFlushIn(const UniqueFd& folder, const std::string& name) {
+    constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    const auto regular = [](const UniqueFd& fd) {
+        struct stat st {};
+        return fd && fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode);
+    };
+    UniqueFd file(openat(folder.Get(), name.c_str(), kFlags));
+    if (regular(file) || (!file && IsWantOfDescriptors(errno)))
+        return file;
+    DirectoryReader reader;
+    if (!reader.Open(UniqueFd(openat(folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)), ".",
+                     DirectoryReader::Detail::KindOnly))
+        return {};
+    for (DirectoryItem item; reader.Next(item);) {
+        if (item.kind != DirectoryItem::Kind::File || item.isLink)
+            continue;
+        file.Reset(openat(folder.Get(), item.name.c_str(), kFlags));
+        if (regular(file))
+            return file;
+    }
+    return {};
+}
+
+}  // namespace
+
 Status FlushNamesIn(const UniqueFd& folder, const std::string& path) {
     const size_t slash = path.rfind('/');
     if (fsync(folder.Get()) != 0 && errno != EBADF && errno != EINVAL)
         return Error::FromErrno("writing", slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1));
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const UniqueFd last(openat(folder.Get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    errno = 0;
+    const UniqueFd last = FileToFlushIn(folder, slash == std::string::npos ? path : path.substr(slash + 1));
     if (!last && IsWantOfDescriptors(errno))
         return Error::FromErrno("opening", path);  // says nothing of the file: not flushed
-    struct stat st {};
-    if (last && fstat(last.Get(), &st) == 0 && S_ISREG(st.st_mode) && fsync(last.Get()) != 0)
+    if (last && fsync(last.Get()) != 0)
         return Error::FromErrno("writing", path);
     return {};
 }

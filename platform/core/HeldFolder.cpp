@@ -8,6 +8,7 @@
 #include "platform/core/ErrorReasons.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/FileUtil.h"
+#include "platform/core/Flush.h"
 #include "platform/core/RootFolder.h"
 
 namespace platform {
@@ -156,7 +157,7 @@ Status HeldFolder::Sync() const {
         return Error("syncing", m_path, EBADF);
     if (::fsync(m_fd->Get()) != 0)
         return Error::FromErrno("syncing", m_path);
-    return {};
+    return FlushNamesThroughAFile(*m_fd, m_path);
 }
 
 }  // namespace platform

@@ -69,7 +69,7 @@ Status NamesToFlush::Flush() {
     for (const auto& [device, fileSystem] : m_fileSystems) {
         if (!fileSystem.syncfsReaches)
             continue;
-        Status flushed = FlushFileSystemOf(fileSystem.folder);
+        Status flushed = FlushFileSystemOn(device, fileSystem.folder);
         if (!flushed && status)
             status = std::move(flushed);
     }

@@ -246,11 +246,13 @@ Status NamingBatches::Finish() {
             status = std::exchange(m_unflushedNames, {});
     }
     for (const auto& [device, fileSystem] : written) {
-        // every file named and closed: a descriptor is free to open the folder of one whose own
-        // could not be had
-        const UniqueFd opened(fileSystem.fd ? -1 : open(fileSystem.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (syncfs(fileSystem.fd ? fileSystem.fd.Get() : opened.Get()) != 0 && status)
-            status = Error::FromErrno("writing", fileSystem.folder);
+        // every file named and closed: a descriptor is free to reach the file system of one whose
+        // own could not be had
+        Status flushed = fileSystem.fd ? Status() : FlushFileSystemOn(device, fileSystem.folder);
+        if (fileSystem.fd && syncfs(fileSystem.fd.Get()) != 0)
+            flushed = Error::FromErrno("writing", fileSystem.folder);
+        if (!flushed && status)
+            status = std::move(flushed);
     }
     return status;
 }

@@ -12,11 +12,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/core/FileSetUpdate.h"
 #include "platform/core/FileUtil.h"
 #include "platform/core/NamesToFlush.h"
 #include "platform/core/TargetFolder.h"
@@ -146,4 +148,167 @@ TEST(ExtractOnFuse, AFileIsFlushedBeforeItsNameWhateverItsDurability) {
     ASSERT_EQ(cut.Skip(), "");
     for (const DurabilityCase& c : cases)
         EXPECT_EQ(NotWholeAfterTheCut(cut.folder, FuseCaseNames(c.way)), std::vector<std::string>{}) << c.way;
+}
+
+// A save that returned is on the disk below a FUSE mirror, as it is on a disk of its own: after a
+// power cut right after it the name holds the new version, not the older file it replaced. Each
+// way the program saves a whole file (its settings, a copy, a finished file put in place, a
+// project's files as one change) is a crashSafe save, which flushes its folder after the name: a
+// folder's flush the mirror's server takes for nothing (FlushNamesIn says so), so the rename waits
+// in the disk's journal.
+TEST(ExtractOnFuse, ASaveThatReturnedIsItsNewVersionAfterAPowerCut) {
+    testsupport::TempDir dir;
+    const std::string source = dir.WriteFile("copied-from", FuseCaseBody("copy/QuentoBackup.ini"));
+    struct SaveCase {
+        const char* name;  // below the folder saved in: its older file
+        std::function<Status(const std::string& path)> save;
+    };
+    const std::vector<SaveCase> cases = {
+        {"settings/QuentoBackup.ini", [](const std::string& path) { return WriteFileAtomic(path, FuseCaseBody("settings/QuentoBackup.ini")); }},
+        {"copy/QuentoBackup.ini", [&source](const std::string& path) { return CopyFileAtomic(source, path); }},
+        {"placed/QuentoBackup.ini",
+         [](const std::string& path) {
+             const std::string finished = path + ".new";
+             std::ofstream(finished) << FuseCaseBody("placed/QuentoBackup.ini");
+             return ReplaceFileWith(path, finished);
+         }},
+        {"project/project.cfg",
+         [](const std::string& path) {
+             FileSetUpdate update(std::filesystem::path(path).parent_path(), "save");
+             const Status staged = update.StageContent("project.cfg", FuseCaseBody("project/project.cfg"), 0600);
+             return staged ? update.Commit() : staged;
+         }},
+    };
+    // on the disk itself, then through its mirror
+    for (const bool mirrored : {false, true}) {
+        const std::string way = mirrored ? "mirrored" : "disk";
+        testsupport::PowerCutDisks disks(dir, way, "ext4", mirrored);
+        if (!disks.Skip().empty())
+            GTEST_SKIP() << disks.Skip();
+        for (const SaveCase& c : cases) {
+            std::filesystem::create_directories(std::filesystem::path(disks.Folder() + c.name).parent_path());
+            std::ofstream(disks.Folder() + c.name) << "older";
+        }
+        sync();  // the older files and the folders are the disks' own
+
+        // each save cut right after it returned: a later save's own flush would take it to the disk
+        for (const SaveCase& c : cases) {
+            SCOPED_TRACE(way + ": " + c.name);
+            const Status saved = c.save(disks.Folder() + c.name);
+            ASSERT_TRUE(saved) << saved.GetError().Text();
+            const std::string cutName = way + "-cut-" + std::filesystem::path(c.name).parent_path().string();
+            const testsupport::PowerCutDisks::Cut cut = disks.CutNow(dir, cutName);
+            ASSERT_EQ(cut.Skip(), "");
+            const std::string path = cut.folder + c.name;
+            const std::string after = std::filesystem::exists(path) ? testsupport::ReadWholeFile(path) : "";
+            EXPECT_EQ(after == FuseCaseBody(c.name) ? "the new version" : after == "older" ? "the older file" : "neither",
+                      std::string("the new version"));
+        }
+    }
+}
+
+// The names of files extracted one by one onto a disk whose flush (syncfs) reaches it are flushed
+// with that disk, whatever became of the folder's path after the extraction: a person moved the
+// folder away, or put a link to another disk in its place. The flush either takes the files to
+// their disk or fails; it never says done having flushed another disk, nor fails when the files
+// could be flushed where they are. Each case is cut right after its flush.
+TEST(ExtractOnFuse, NamesAreFlushedOnTheirDiskWhateverStandsAtTheFolderPathNow) {
+    testsupport::TempDir dir;
+    testsupport::PowerCutDisks disks(dir, "disk", "ext4", false);
+    if (!disks.Skip().empty())
+        GTEST_SKIP() << disks.Skip();
+    std::vector<std::string> entries;
+    {
+        ArchiveObject archive;
+        ASSERT_TRUE(archive.ArchiveOpen(dir / "a.zip", ArchiveOpenMode::create));
+        for (int i = 0; i < 6; ++i) {
+            entries.push_back(std::to_string(i) + ".txt");
+            archive.ArchiveAddFile(dir.WriteFile("src/" + entries.back(), FuseCaseBody(entries.back())), entries.back());
+        }
+        archive.ArchiveClose();
+    }
+    struct MovedCase {
+        const char* folder;  // extracted into, then moved to folder + "-moved"
+        bool linkToOtherDisk;  // a link to the disk mounted inside put at the folder's path
+    };
+    for (const MovedCase c : {MovedCase{"linked", true}, MovedCase{"moved", false}}) {
+        SCOPED_TRACE(c.folder);
+        const std::string folder = disks.Folder() + c.folder;
+        std::filesystem::create_directories(folder);
+        sync();  // the folder is the disk's own
+        ArchiveObject archive;
+        ASSERT_TRUE(archive.ArchiveOpen(dir / "a.zip", ArchiveOpenMode::readOnly));
+        for (uint64_t index = 0; index < entries.size(); ++index)
+            ASSERT_TRUE(archive.ArchiveExtractEntry(index, folder));
+        archive.ArchiveEndExtraction();
+        std::filesystem::rename(folder, folder + "-moved");
+        if (c.linkToOtherDisk)
+            std::filesystem::create_directory_symlink(disks.Folder() + "inner", folder);
+        const Status flushed = archive.ArchiveFlushExtracted();
+        EXPECT_TRUE(flushed) << flushed.GetError().Text();
+
+        const testsupport::PowerCutDisks::Cut cut = disks.CutNow(dir, std::string("cut-") + c.folder);
+        ASSERT_EQ(cut.Skip(), "");
+        // a flush that said done left every file whole on the disk, in the folder moved
+        std::vector<std::string> torn;
+        for (const std::string& entry : entries) {
+            const std::string path = cut.folder + c.folder + "-moved/" + entry;
+            if (!std::filesystem::exists(path) || testsupport::ReadWholeFile(path) != FuseCaseBody(entry))
+                torn.push_back(entry);
+        }
+        if (flushed)
+            EXPECT_EQ(torn, std::vector<std::string>{});
+    }
+}
+
+// The names given in a folder on a FUSE mirror are on the disk below once flushed, also when the
+// folder's last file named is no longer there by then (a person moved it away or deleted it as the
+// extraction went on): the files named before it keep their names after a power cut. Their data
+// were flushed ahead of their names, as an extraction's helpers flush them, so nothing but the
+// names' flush takes those names to the disk.
+TEST(ExtractOnFuse, NamesAreFlushedAlsoWhenTheLastFileNamedIsGone) {
+    testsupport::TempDir dir;
+    testsupport::PowerCutDisks disks(dir, "disk", "ext4", true);
+    if (!disks.Skip().empty())
+        GTEST_SKIP() << disks.Skip();
+    struct GoneCase {
+        const char* folder;
+        std::function<void(const std::string& last)> takeAway;  // null: left where it is
+    };
+    const std::vector<GoneCase> cases = {
+        {"kept", nullptr},  // as the other cases would be
+        {"deleted", [](const std::string& last) { std::filesystem::remove(last); }},
+        {"moved", [](const std::string& last) { std::filesystem::rename(last, last + ".moved"); }},
+    };
+    for (const GoneCase& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const std::string folderPath = disks.Folder() + c.folder;
+        std::filesystem::create_directories(folderPath);
+        sync();
+        const auto folder = TargetFolder::Hold(UniqueFd(open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+        ASSERT_TRUE(folder->IsOpen());
+        std::vector<std::string> names;
+        std::vector<AtomicFile> files(4);
+        for (size_t i = 0; i < files.size(); ++i) {
+            names.push_back(std::string(c.folder) + "/" + std::to_string(i) + ".txt");
+            ASSERT_TRUE(files[i].OpenIn(folder, disks.Folder() + names[i], 0644, AtomicFile::Durability::failureSafe));
+            ASSERT_TRUE(files[i].Write(FuseCaseBody(names[i])) && files[i].FinishWriting() && files[i].FlushFinished())
+                << files[i].GetError().Text();
+        }
+        NamesToFlush named;
+        for (size_t i = 0; i < files.size(); ++i) {
+            ASSERT_TRUE(files[i].Commit()) << files[i].GetError().Text();
+            named.Named(folder, disks.Folder() + names[i]);
+        }
+        if (c.takeAway) {
+            c.takeAway(disks.Folder() + names.back());
+            names.pop_back();
+        }
+        const Status flushed = named.Flush();
+        ASSERT_TRUE(flushed) << flushed.GetError().Text();
+
+        const testsupport::PowerCutDisks::Cut cut = disks.CutNow(dir, std::string("cut-") + c.folder);
+        ASSERT_EQ(cut.Skip(), "");
+        EXPECT_EQ(NotWholeAfterTheCut(cut.folder, names), std::vector<std::string>{});
+    }
 }
