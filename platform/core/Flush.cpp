@@ -8,11 +8,49 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
-#include "platform/core/DirectoryReader.h"
 #include "platform/core/Mounts.h"
 #include "platform/core/OpenFileLimit.h"
+#include "platform/core/TempFiles.h"
 
 namespace platform {
+
+namespace {
+
+// A file the naming just touched, opened to be flushed: `name` in the folder where it is still a
+// regular file there. Nothing where it is gone (moved away, removed) or cannot be opened (errno
+// tells).
+UniqueFd NamedFileToFlush(const UniqueFd& folder, const std::string& name) {
+    UniqueFd file(openat(folder.Get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat st {};
+    if (file && (fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode)))
+        file.Reset();
+    return file;
+}
+
+// A new file made in the folder and flushed at once: made in the file system's running
+// transaction, its flush commits that transaction, the folder's new names with it, where the
+// folder's own flush is taken for nothing (a file untouched since its last flush would commit
+// nothing). Made without a name where the system can, else under a temporary name removed
+// again (one a power cut leaves behind is swept as a killed save's leftover).
+Status FlushThroughANewFile(const UniqueFd& folder, const std::string& path) {
+    std::string tempName;
+    UniqueFd file(openat(folder.Get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    for (int attempt = 0; !file && !IsWantOfDescriptors(errno) && attempt < 100; ++attempt) {
+        tempName = TempNameFor("flush");
+        file.Reset(openat(folder.Get(), tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!file && errno != EEXIST)
+            break;
+    }
+    if (!file)
+        return Error::FromErrno("writing", path);
+    const bool flushed = fsync(file.Get()) == 0;
+    const int error = errno;
+    if (!tempName.empty())
+        (void)unlinkat(folder.Get(), tempName.c_str(), 0);
+    return flushed ? Status() : Error("writing", path, error);
+}
+
+}  // namespace
 
 Status FlushDescriptor(const UniqueFd& fd, const std::string& path) {
     if (fsync(fd.Get()) != 0)
@@ -40,7 +78,7 @@ Status FlushFolder(const std::string& folder) {
 Status FlushNamesThroughAFile(const UniqueFd& folder, const std::string& path) {
     if (FlushesOf(folder).syncfsReaches)
         return {};
-    return FlushNamesIn(folder, path.ends_with('/') ? path : path + "/");
+    return FlushThroughANewFile(folder, path);
 }
 
 namespace {
@@ -101,56 +139,26 @@ Status FlushFileSystemOn(uint64_t device, const std::string& folder) {
         fd = OpenMountOf(device, listed, failure);
         if (!failure)
             return failure;
-        if (!fd && !listed)
-            return {};  // mounted nowhere any more: its unmount wrote it out
-        if (!fd)
-            return Error("opening", path, opening);
+        if (!fd)  // mounted nowhere this process can reach: nothing shows it written
+            return Error("opening", path, listed ? opening : ENODEV);
     }
     if (syncfs(fd.Get()) != 0)
         return Error::FromErrno("writing", path);
     return {};
 }
 
-namespace {
-
-// The file `name` in the folder, opened to be flushed where it is a regular file; else (moved away,
-// removed, something else put at its name) another regular file of the folder, whose flush takes
-// the folder's names to the disk as well. Nothing where the folder holds none, or where no
-// descriptor is free (errno tells).
-UniqueFd FileToFlushIn(const UniqueFd& folder, const std::string& name) {
-    constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    const auto regular = [](const UniqueFd& fd) {
-        struct stat st {};
-        return fd && fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode);
-    };
-    UniqueFd file(openat(folder.Get(), name.c_str(), kFlags));
-    if (regular(file) || (!file && IsWantOfDescriptors(errno)))
-        return file;
-    DirectoryReader reader;
-    if (!reader.Open(UniqueFd(openat(folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)), ".",
-                     DirectoryReader::Detail::KindOnly))
-        return {};
-    for (DirectoryItem item; reader.Next(item);) {
-        if (item.kind != DirectoryItem::Kind::File || item.isLink)
-            continue;
-        file.Reset(openat(folder.Get(), item.name.c_str(), kFlags));
-        if (regular(file))
-            return file;
-    }
-    return {};
-}
-
-}  // namespace
-
 Status FlushNamesIn(const UniqueFd& folder, const std::string& path) {
     const size_t slash = path.rfind('/');
+    const std::string folderPath = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
     if (fsync(folder.Get()) != 0 && errno != EBADF && errno != EINVAL)
-        return Error::FromErrno("writing", slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1));
+        return Error::FromErrno("writing", folderPath);
     errno = 0;
-    const UniqueFd last = FileToFlushIn(folder, slash == std::string::npos ? path : path.substr(slash + 1));
+    const UniqueFd last = NamedFileToFlush(folder, slash == std::string::npos ? path : path.substr(slash + 1));
     if (!last && IsWantOfDescriptors(errno))
         return Error::FromErrno("opening", path);  // says nothing of the file: not flushed
-    if (last && fsync(last.Get()) != 0)
+    if (!last)
+        return FlushThroughANewFile(folder, folderPath);
+    if (fsync(last.Get()) != 0)
         return Error::FromErrno("writing", path);
     return {};
 }

@@ -21,8 +21,9 @@ Status FlushFile(const std::string& path);
 // nothing flushes a file of it too (FlushNamesThroughAFile).
 Status FlushFolder(const std::string& folder);
 // After a folder's own flush: where its file system's flush may not reach the disk (FUSE, a network
-// file system: SyncfsReachesTheDisk), a file of the folder flushed too, whose flush takes the
-// folder's names there (FlushNamesIn); nothing elsewhere. `path` names the folder in errors.
+// file system: SyncfsReachesTheDisk), a new file made in the folder (without a name where the
+// system can) and flushed, whose flush commits the folder's names with it; nothing elsewhere.
+// `path` names the folder in errors.
 Status FlushNamesThroughAFile(const UniqueFd& folder, const std::string& path);
 // Everything written to the file system that holds `folder`, data and folders alike (syncfs): one
 // call after a bulk of files (an extraction) costs far less than a flush of each file and folder.
@@ -30,17 +31,19 @@ Status FlushNamesThroughAFile(const UniqueFd& folder, const std::string& path);
 Status FlushFileSystemOf(const std::string& folder);
 // The same for the file system on `device` (st_dev), reached through `folder` while that lies on
 // it, else through a mount point of it the mount table lists (the folder moved away, a link to
-// another disk put at its path meanwhile): never another file system. Nothing to do where it is
-// mounted nowhere any more (its unmount wrote it out).
+// another disk put at its path meanwhile): never another file system. A failure where no mount of
+// it can be reached (unmounted lazily while a file of it is open; a btrfs subvolume, whose files
+// tell a device the table does not list, moved away): nothing shows it written.
 Status FlushFileSystemOn(uint64_t device, const std::string& folder);
 // The names given in the folder open on `folder`, the last of them `path`, on the disk where its
 // file system's flush (syncfs) may not reach it: the folder flushed, then the file at `path` again,
 // whose flush takes the names before it to the disk where the file system's server takes a
 // folder's flush for nothing (bindfs does). A folder reached only to be written in (EBADF) or that
 // takes no flush (EINVAL) has nothing more to do. Where the file is no longer there (moved away or
-// removed meanwhile), another file of the folder is flushed in its place: its flush takes the
-// folder's names there too; a folder left without a file has no name to keep. The first flush that
-// failed is the error, and so is a file that could not be opened for want of descriptors.
+// removed meanwhile) or cannot be read, a new file made in the folder is flushed in its place
+// (FlushNamesThroughAFile): an older file, untouched since its last flush, would take nothing
+// along. The first flush that failed is the error, and so is a file that could not be opened for
+// want of descriptors.
 Status FlushNamesIn(const UniqueFd& folder, const std::string& path);
 // Whether the file system of `fd` is a local disk's whose flush (syncfs) reaches the disk: ext2-4,
 // XFS, btrfs, f2fs and tmpfs (nothing to flush). False elsewhere and when it cannot be told: a FUSE

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 #include "tests/support/FuseMount.h"
 #include "tests/support/LoopMount.h"
 #include "tests/support/OpenFileLimitGuard.h"
+#include "tests/support/RunProgram.h"
 #include "tests/support/TempDir.h"
 
 using testsupport::FuseMount;
@@ -115,6 +118,96 @@ TEST(Flush, NamesInAFolderFailWhereTheirLastFileFindsNoDescriptor) {
     ASSERT_FALSE(flushed.Ok());
     EXPECT_EQ(flushed.GetError().SystemCode(), EMFILE);
     EXPECT_EQ(flushed.GetError().Path(), dir / "last");
+}
+
+// The flush of the file system files lie on, by its device, once their folder's path leads
+// elsewhere (the folder moved away, the disk lazily unmounted while a person's shell still holds a
+// file of it): a flush that says done leaves every file whole after a power cut, on btrfs too,
+// whose files tell a device of their subvolume's rather than the one the mount table lists.
+TEST(Flush, AFileSystemFlushByDeviceKeepsTheFilesWhereverTheirFolderWent) {
+    struct DeviceCase {
+        const char* name;
+        const char* fsType;
+        const char* options;
+        bool subvolume;  // the folder made in a btrfs subvolume
+        bool moved;      // the folder moved away on its disk before the flush
+        bool lazily;     // the disk unmounted lazily (umount -l), a file of it still open
+    };
+    const DeviceCase cases[] = {
+        {"ext4, left in place", "ext4", "commit=300,noauto_da_alloc", false, false, false},
+        {"ext4, moved away", "ext4", "commit=300,noauto_da_alloc", false, true, false},
+        {"ext4, lazily unmounted", "ext4", "commit=300,noauto_da_alloc", false, false, true},
+        {"btrfs, left in place", "btrfs", "commit=300", false, false, false},
+        {"btrfs, moved away", "btrfs", "commit=300", false, true, false},
+        {"btrfs subvolume, moved away", "btrfs", "commit=300", true, true, false},
+    };
+    for (const DeviceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        LoopMount disk(dir, dir / "disk", "QB_DEVICE", c.fsType, c.options);
+        if (!disk.Skip().empty())
+            GTEST_SKIP() << disk.Skip();
+        std::string base = disk.MountPoint();
+        if (c.subvolume) {
+            ASSERT_EQ(testsupport::RunProgram({"btrfs", "subvolume", "create", base + "/sub"}), 0);
+            base += "/sub";
+        }
+        fs::create_directories(base + "/set");
+        sync();  // the folder is the disk's own; its files are not
+        for (int i = 0; i < 6; ++i)
+            WriteAt(base + "/set/file" + std::to_string(i), std::string(40000 + i, static_cast<char>('a' + i)));
+        struct stat st {};
+        ASSERT_EQ(stat((base + "/set").c_str(), &st), 0);
+        platform::UniqueFd held;  // the person's shell's file on the disk
+        std::string folder = base + "/set";
+        if (c.moved)
+            fs::rename(folder, base + "/set-moved");
+        if (c.lazily) {
+            held.Reset(open((folder + "/file0").c_str(), O_RDONLY | O_CLOEXEC));
+            ASSERT_TRUE(held);
+            ASSERT_EQ(umount2(disk.MountPoint().c_str(), MNT_DETACH), 0);
+        }
+        const platform::Status flushed = platform::FlushFileSystemOn(st.st_dev, folder);
+
+        const auto cut = LoopMount::AfterPowerCut(disk, dir, dir / "cut");
+        ASSERT_EQ(cut->Skip(), "");
+        const std::string copied = cut->MountPoint() + (c.subvolume ? "/sub" : "") + (c.moved ? "/set-moved" : "/set");
+        int torn = 0;
+        for (int i = 0; i < 6; ++i)
+            torn += ReadAt(copied + "/file" + std::to_string(i)) != std::string(40000 + i, static_cast<char>('a' + i));
+        if (flushed.Ok())
+            EXPECT_EQ(torn, 0) << "the flush said done";
+    }
+}
+
+// A folder's flush on a FUSE mirror (bindfs, which takes it for nothing) keeps the name just given
+// there after a power cut, also in a folder of older files (a backup's earlier parts): the file
+// flushed for the folder must be one whose flush takes the new name along. xfs lists a small folder
+// in the order its names were given, so the older files come first; its log is written when asked.
+TEST(Flush, AFolderFlushOnAFuseMirrorKeepsItsNewNameAmongOlderFiles) {
+    for (const int older : {0, 3}) {
+        SCOPED_TRACE(std::to_string(older) + " older files");
+        TempDir dir;
+        LoopMount disk(dir, dir / "disk", "QB_MIRRORED", "xfs");
+        if (!disk.Skip().empty())
+            GTEST_SKIP() << disk.Skip();
+        fs::create_directories(disk.MountPoint() + "/parts");
+        FuseMount mirror(disk.MountPoint(), dir / "mirror");
+        if (!mirror.Skip().empty())
+            GTEST_SKIP() << mirror.Skip();
+        const std::string folder = mirror.MountPoint() + "/parts";
+        for (int i = 0; i < older; ++i)
+            WriteAt(folder + "/older" + std::to_string(i), "an earlier part");
+        sync();
+        WriteAt(folder + "/new.tmp", std::string(300000, 'n'));
+        ASSERT_TRUE(platform::FlushFile(folder + "/new.tmp").Ok());
+        fs::rename(folder + "/new.tmp", folder + "/new");
+        ASSERT_TRUE(platform::FlushFolder(folder).Ok());
+
+        const auto cut = LoopMount::AfterPowerCut(disk, dir, dir / "cut");
+        ASSERT_EQ(cut->Skip(), "");
+        EXPECT_EQ(ReadAt(cut->MountPoint() + "/parts/new"), std::string(300000, 'n')) << "the flush said done";
+    }
 }
 
 // A written file whose close may go unchecked, and whose file system's flush (syncfs) reaches the

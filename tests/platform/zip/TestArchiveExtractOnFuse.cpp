@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/core/FileSetUpdate.h"
@@ -308,6 +310,104 @@ TEST(ExtractOnFuse, NamesAreFlushedAlsoWhenTheLastFileNamedIsGone) {
         ASSERT_TRUE(flushed) << flushed.GetError().Text();
 
         const testsupport::PowerCutDisks::Cut cut = disks.CutNow(dir, std::string("cut-") + c.folder);
+        ASSERT_EQ(cut.Skip(), "");
+        EXPECT_EQ(NotWholeAfterTheCut(cut.folder, names), std::vector<std::string>{});
+    }
+}
+
+// The names given in a folder on a FUSE mirror are on the disk below once a person's restore (not
+// root) says they are flushed, also where the files were restored with a mode that lets nobody read
+// them (a drop box's 0200): their owner may still write them, which is all their flush asks.
+TEST(ExtractOnFuse, NamesAreFlushedAlsoWhereTheirFilesCannotBeRead) {
+    testsupport::TempDir dir;
+    testsupport::PowerCutDisks disks(dir, "disk", "ext4", true);
+    if (!disks.Skip().empty())
+        GTEST_SKIP() << disks.Skip();
+    constexpr uid_t kPerson = 65534;
+    struct ModeCase {
+        FileMode mode;
+        const char* folder;
+    };
+    for (const auto& [mode, folderName] : {ModeCase{0644, "readable"}, ModeCase{0200, "write-only"}}) {
+        SCOPED_TRACE(folderName);
+        const std::string folderPath = disks.Folder() + folderName;
+        std::filesystem::create_directories(folderPath);
+        sync();
+        const auto folder = TargetFolder::Hold(UniqueFd(open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+        ASSERT_TRUE(folder->IsOpen());
+        std::vector<std::string> names;
+        for (int i = 0; i < 4; ++i) {
+            names.push_back(std::string(folderName) + "/" + std::to_string(i) + ".txt");
+            AtomicFile file;
+            ASSERT_TRUE(file.OpenIn(folder, disks.Folder() + names.back(), mode, AtomicFile::Durability::failureSafe));
+            ASSERT_TRUE(file.Write(FuseCaseBody(names.back())) && file.FinishWriting() && file.FlushFinished() &&
+                        file.Commit())
+                << file.GetError().Text();
+            ASSERT_EQ(chown((disks.Folder() + names.back()).c_str(), kPerson, kPerson), 0);
+        }
+        // the person's flush, on a thread of their own (the raw call changes that thread alone)
+        Status flushed;
+        bool asThePerson = false;
+        std::thread person([&] {
+            asThePerson = syscall(SYS_setresuid, -1, kPerson, -1) == 0;
+            if (!asThePerson)
+                return;
+            NamesToFlush named;
+            for (const std::string& name : names)
+                named.NamedFile(folder, disks.Folder() + name);
+            flushed = named.FlushFolders();
+            syscall(SYS_setresuid, -1, 0, -1);
+        });
+        person.join();
+        ASSERT_TRUE(asThePerson);
+
+        const testsupport::PowerCutDisks::Cut cut = disks.CutNow(dir, std::string("cut-") + folderName);
+        ASSERT_EQ(cut.Skip(), "");
+        if (flushed)
+            EXPECT_EQ(NotWholeAfterTheCut(cut.folder, names), std::vector<std::string>{}) << "the flush said done";
+    }
+}
+
+// The same where the folder also holds files written long before (a restore over an earlier one):
+// the file flushed in place of the last one named may be one of those, whose flush has nothing of
+// its own to write and need not take the folder's new names to the disk. xfs lists a small folder
+// in the order its names were given, so the older files come first.
+TEST(ExtractOnFuse, NamesAreFlushedWhenTheLastFileNamedIsGoneAmongOlderFiles) {
+    testsupport::TempDir dir;
+    testsupport::PowerCutDisks disks(dir, "disk", "xfs", true);
+    if (!disks.Skip().empty())
+        GTEST_SKIP() << disks.Skip();
+    for (const bool lastGone : {false, true}) {
+        const std::string folderName = lastGone ? "gone" : "kept";
+        SCOPED_TRACE(folderName);
+        const std::string folderPath = disks.Folder() + folderName;
+        std::filesystem::create_directories(folderPath);
+        for (int i = 0; i < 3; ++i)
+            std::ofstream(folderPath + "/older" + std::to_string(i) + ".txt") << "written long before";
+        sync();
+        const auto folder = TargetFolder::Hold(UniqueFd(open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+        ASSERT_TRUE(folder->IsOpen());
+        std::vector<std::string> names;
+        std::vector<AtomicFile> files(4);
+        for (size_t i = 0; i < files.size(); ++i) {
+            names.push_back(folderName + "/" + std::to_string(i) + ".txt");
+            ASSERT_TRUE(files[i].OpenIn(folder, disks.Folder() + names[i], 0644, AtomicFile::Durability::failureSafe));
+            ASSERT_TRUE(files[i].Write(FuseCaseBody(names[i])) && files[i].FinishWriting() && files[i].FlushFinished())
+                << files[i].GetError().Text();
+        }
+        NamesToFlush named;
+        for (size_t i = 0; i < files.size(); ++i) {
+            ASSERT_TRUE(files[i].Commit()) << files[i].GetError().Text();
+            named.Named(folder, disks.Folder() + names[i]);
+        }
+        if (lastGone) {
+            std::filesystem::remove(disks.Folder() + names.back());
+            names.pop_back();
+        }
+        const Status flushed = named.Flush();
+        ASSERT_TRUE(flushed) << flushed.GetError().Text();
+
+        const testsupport::PowerCutDisks::Cut cut = disks.CutNow(dir, "cut-" + folderName);
         ASSERT_EQ(cut.Skip(), "");
         EXPECT_EQ(NotWholeAfterTheCut(cut.folder, names), std::vector<std::string>{});
     }
