@@ -175,8 +175,9 @@ TEST(Flush, AFileSystemFlushByDeviceKeepsTheFilesWhereverTheirFolderWent) {
         int torn = 0;
         for (int i = 0; i < 6; ++i)
             torn += ReadAt(copied + "/file" + std::to_string(i)) != std::string(40000 + i, static_cast<char>('a' + i));
-        if (flushed.Ok())
+        if (flushed.Ok()) {
             EXPECT_EQ(torn, 0) << "the flush said done";
+        }
     }
 }
 

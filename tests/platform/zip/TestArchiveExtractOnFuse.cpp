@@ -258,8 +258,9 @@ TEST(ExtractOnFuse, NamesAreFlushedOnTheirDiskWhateverStandsAtTheFolderPathNow) 
             if (!std::filesystem::exists(path) || testsupport::ReadWholeFile(path) != FuseCaseBody(entry))
                 torn.push_back(entry);
         }
-        if (flushed)
+        if (flushed) {
             EXPECT_EQ(torn, std::vector<std::string>{});
+        }
     }
 }
 
@@ -363,8 +364,9 @@ TEST(ExtractOnFuse, NamesAreFlushedAlsoWhereTheirFilesCannotBeRead) {
 
         const testsupport::PowerCutDisks::Cut cut = disks.CutNow(dir, std::string("cut-") + folderName);
         ASSERT_EQ(cut.Skip(), "");
-        if (flushed)
+        if (flushed) {
             EXPECT_EQ(NotWholeAfterTheCut(cut.folder, names), std::vector<std::string>{}) << "the flush said done";
+        }
     }
 }
 
