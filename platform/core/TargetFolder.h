@@ -22,9 +22,11 @@ class TargetFolder {
 public:
     // The folder open on `fd`, looked at now; an invalid descriptor is no folder, nothing learnt.
     static std::shared_ptr<const TargetFolder> Hold(UniqueFd fd);
+    // The same where the caller has just looked at what it is (`identity`, known).
+    static std::shared_ptr<const TargetFolder> Hold(UniqueFd fd, const FileIdentity& identity);
     // The same for a descriptor shared with others (a HeldFolder's), which stays shared.
     static std::shared_ptr<const TargetFolder> Hold(std::shared_ptr<const UniqueFd> fd);
-    explicit TargetFolder(std::shared_ptr<const UniqueFd> fd);
+    explicit TargetFolder(std::shared_ptr<const UniqueFd> fd, FileIdentity identity = {});
     TargetFolder(const TargetFolder&) = delete;
     TargetFolder& operator=(const TargetFolder&) = delete;
 

@@ -220,12 +220,18 @@ std::shared_ptr<const TargetFolder> ZipExtractFolders::Create(const std::string&
     }
     if (!madeNow.empty() || !gone.empty())
         HoldAbove(root, relative, *folder, madeNow, gone);
-    std::shared_ptr<const TargetFolder> held = TargetFolder::Hold(std::move(*folder));
-    Hold(path, held->Descriptor(), !madeNow.empty() && madeNow.back() == relative, held->Identity());
+    const FileIdentity identity = IdentityOrNone(*folder);
+    Hold(path, *folder, !madeNow.empty() && madeNow.back() == relative, identity);
     if (Seen& seen = m_folders[path]; !seen.known) {
         seen.known = true;
         ++m_knownCount;
     }
+    // the files of one folder share its value, its facts learnt once: the last one made, while
+    // its files still hold it, is given again where the folder looked up afresh is still that one
+    if (std::shared_ptr<const TargetFolder> last = m_last.lock(); last && identity.IsKnown() && last->Identity() == identity)
+        return last;
+    std::shared_ptr<const TargetFolder> held = TargetFolder::Hold(std::move(*folder), identity);
+    m_last = held;
     return held;
 }
 

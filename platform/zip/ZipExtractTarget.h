@@ -138,6 +138,7 @@ private:
         bool known = false;
     };
     std::map<std::string, Seen> m_folders;
+    std::weak_ptr<const TargetFolder> m_last;  // the value Create made last, not held here
     std::string m_chosen;
     uint64_t m_knownCount = 1;
 };

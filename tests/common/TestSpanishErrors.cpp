@@ -171,8 +171,9 @@ TEST(SpanishErrors, EveryReasonCodeHasItsOwnWordsAndReadsInSpanish) {
         EXPECT_EQ(error.ReasonDetail(), detail);
         const std::string text = common::SpanishErrorText(error);
         EXPECT_TRUE(testsupport::EnglishWordsIn(text).empty()) << text;
-        if (!platform::IsUnsafePrivateFolder(error))  // else worded whole (UnsafePrivateFolderText)
+        if (!platform::IsUnsafePrivateFolder(error)) {  // else worded whole (UnsafePrivateFolderText)
             EXPECT_EQ(text, "leer /a: " + inSpanish + detail);
+        }
     }
     EXPECT_STREQ(platform::EnglishWords(platform::ErrorReason::None), "");
     EXPECT_STREQ(common::SpanishWords(platform::ErrorReason::None), "");
