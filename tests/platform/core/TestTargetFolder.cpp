@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -12,6 +11,7 @@
 
 #include "platform/core/FileUtil.h"
 #include "platform/core/TargetFolder.h"
+#include "tests/support/DefaultAcl.h"
 #include "tests/support/FuseMount.h"
 #include "tests/support/TempDir.h"
 
@@ -32,18 +32,6 @@ platform::FileIdentity IdentityAt(const std::string& path) {
     return platform::IdentityOf(st);
 }
 
-// A default ACL that gives files made in the folder its own bits, not the mode they are made with.
-bool SetDefaultAcl(const std::string& folder) {
-    struct Entry {
-        uint16_t tag, perm;
-        uint32_t id;
-    };
-    const struct {
-        uint32_t version = 2;
-        Entry entries[3] = {{0x01, 7, UINT32_MAX}, {0x04, 7, UINT32_MAX}, {0x20, 0, UINT32_MAX}};
-    } acl;
-    return setxattr(folder.c_str(), "system.posix_acl_default", &acl, sizeof acl, 0) == 0;
-}
 
 }  // namespace
 
@@ -53,7 +41,7 @@ TEST(TargetFolder, ItsFactsAreTheFoldersAsHeldAndFilesMadeThereFollowThem) {
     TempDir dir;
     std::filesystem::create_directories(dir / "local");
     std::filesystem::create_directories(dir / "acl");
-    const bool acl = SetDefaultAcl(dir / "acl");
+    const bool acl = testsupport::SetDefaultAclWithoutOthers(dir / "acl");
     testsupport::FuseMount mirror(dir / "local", dir / "mirror");
     const struct {
         std::string path;

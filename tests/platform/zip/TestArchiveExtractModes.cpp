@@ -11,11 +11,11 @@
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <vector>
 
 #include "ZipTestSupport.h"
 #include "platform/zip/ArchiveObject.h"
+#include "tests/support/DefaultAcl.h"
 #include "tests/support/TempDir.h"
 
 using namespace platform;
@@ -26,20 +26,6 @@ namespace {
 constexpr FileMode kStoredModes[] = {0644, 0640, 0755, 0600, 0664, 0444, 04755};
 constexpr int kFilesPerFolder = 30;
 
-// A default ACL on `folder` that gives the owner and the group everything and others nothing: a
-// file made below it gets no bit for others whatever mode it is made with. errno when refused.
-bool SetDefaultAclWithoutOthers(const std::string& folder) {
-    struct Entry {
-        uint16_t tag;
-        uint16_t perm;
-        uint32_t id;
-    };
-    struct Acl {
-        uint32_t version = 2;
-        Entry entries[3] = {{0x01, 7, UINT32_MAX}, {0x04, 7, UINT32_MAX}, {0x20, 0, UINT32_MAX}};
-    } acl;
-    return setxattr(folder.c_str(), "system.posix_acl_default", &acl, sizeof acl, 0) == 0;
-}
 
 class UmaskGuard {
 public:
@@ -91,7 +77,7 @@ TEST(ArchiveExtractModes, EveryFileGetsItsStoredModeWhateverTheFolderAndTheUmask
         SCOPED_TRACE(c.name);
         const std::string into = dir / c.name;
         std::filesystem::create_directories(into);
-        if (c.defaultAcl && !SetDefaultAclWithoutOthers(into)) {
+        if (c.defaultAcl && !testsupport::SetDefaultAclWithoutOthers(into)) {
             ADD_FAILURE() << "no default ACL on the test's folder: " << std::strerror(errno);
             continue;
         }
