@@ -222,19 +222,6 @@ UniqueFd MakeUnnamedFileIn(const UniqueFd& folder, FileMode mode) {
     return UniqueFd(openat(folder.Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
 }
 
-// Makes a new file of the temporary form for `name` in the folder, as mkostemp would: its name in
-// `tempName`, 0600, never through a link.
-UniqueFd MakeTempFileIn(const UniqueFd& folder, const std::string& name, std::string& tempName) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        tempName = TempNameFor(name);
-        UniqueFd fd(openat(folder.Get(), tempName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (fd || errno != EEXIST)
-            return fd;
-    }
-    errno = EEXIST;
-    return UniqueFd();
-}
-
 // Makes the folder's entries durable; a folder that cannot be flushed (EINVAL), or that was opened
 // only to reach it (EBADF), has nothing more to do.
 void FlushFolderEntries(const UniqueFd& folder) { (void)fsync(folder.Get()); }

@@ -35,12 +35,8 @@ UniqueFd NamedFileToFlush(const UniqueFd& folder, const std::string& name) {
 Status FlushThroughANewFile(const UniqueFd& folder, const std::string& path) {
     std::string tempName;
     UniqueFd file(openat(folder.Get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
-    for (int attempt = 0; !file && !IsWantOfDescriptors(errno) && attempt < 100; ++attempt) {
-        tempName = TempNameFor("flush");
-        file.Reset(openat(folder.Get(), tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (!file && errno != EEXIST)
-            break;
-    }
+    if (!file && !IsWantOfDescriptors(errno))
+        file = MakeTempFileIn(folder, "flush", tempName);
     if (!file)
         return Error::FromErrno("writing", path);
     const bool flushed = fsync(file.Get()) == 0;

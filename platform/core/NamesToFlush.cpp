@@ -21,7 +21,7 @@ void NamesToFlush::Named(const std::shared_ptr<const TargetFolder>& folder, cons
     if (!folder || !folder->IsOpen())
         return;
     if (m_current.lock() != folder) {
-        // the file system's last folder, for its flush (FlushFileSystemOf) by path
+        // the file system's last folder, for its flush (FlushFileSystemOn) by path
         auto found = m_fileSystems.try_emplace(folder->Device(), FileSystem{{}, folder->SyncfsReaches()}).first;
         found->second.folder = FolderOfPath(path);
         m_current = folder;

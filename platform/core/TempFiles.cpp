@@ -204,6 +204,17 @@ std::string TempNameFor(const std::string& name) {
     return tempName;
 }
 
+UniqueFd MakeTempFileIn(const UniqueFd& folder, const std::string& name, std::string& tempName) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tempName = TempNameFor(name);
+        UniqueFd fd(openat(folder.Get(), tempName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (fd || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return UniqueFd();
+}
+
 bool IsTempFileName(const std::string& name) {
     Owner owner;
     return ParseOwner(name, owner);

@@ -19,6 +19,7 @@
 #include "platform/core/DirectoryReader.h"
 #include "platform/core/Error.h"
 #include "platform/core/FileIdentity.h"
+#include "platform/core/UniqueFd.h"
 
 namespace platform {
 
@@ -55,6 +56,10 @@ std::string TempFilePattern(const std::string& path);
 // A temporary name for `name` (a file name, no folder) of the form TempFilePattern gives, its
 // random part filled in.
 std::string TempNameFor(const std::string& name);
+
+// Makes a new file of the temporary form for `name` in the folder, as mkostemp would: its name in
+// `tempName`, 0600, never through a link.
+UniqueFd MakeTempFileIn(const UniqueFd& folder, const std::string& name, std::string& tempName);
 
 // True when `name` (a file name, no folder) has the form of our temporary files.
 bool IsTempFileName(const std::string& name);
